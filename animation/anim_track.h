@@ -1,0 +1,81 @@
+// A parameter's key track: keys ordered by time, evaluated numerically
+// (eased Hermite with Kochanek-Bartels tangents, linear, hold) or as a file
+// track. Evaluation is pure and allocation-free; tangents are computed when
+// keys change, never while evaluating.
+//
+// Edge rules: no key -> zeros (no file, file time 0); one key -> its values;
+// before the first / after the last key the start / end behaviour decides:
+// OOR_CONSTANT (and any code but 2, 3) holds the end key, OOR_REPEAT and
+// OOR_LOOP wrap the time into [first, last) (remainder with the dividend's
+// sign), so a repeating track at first + k*span gives the first key.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "document/editable_block.h"
+
+class AnimKeyC;
+class FileHandleC;
+class ValueKeyC;
+struct ColorC;
+class Vec2C;
+
+constexpr int32_t TK_NONE = 0;
+constexpr int32_t TK_INTEGER = 1;
+constexpr int32_t TK_FLOAT = 2;
+constexpr int32_t TK_VECTOR2 = 3;
+constexpr int32_t TK_VECTOR3 = 4;
+constexpr int32_t TK_COLOR = 5;
+constexpr int32_t TK_FILE = 6;
+
+constexpr int32_t OOR_CONSTANT = 1;
+constexpr int32_t OOR_REPEAT = 2;
+constexpr int32_t OOR_LOOP = 3;
+
+// The typed reads evaluate into a buffer of this many floats.
+constexpr int32_t TRACK_MAX_CHANNELS = 4;
+
+class AnimTrackC : public EditableBlockC {
+public:
+    explicit AnimTrackC(int32_t keyType = TK_NONE);
+    explicit AnimTrackC(EditableBlockC* liveObject);
+    ~AnimTrackC() override;                                                // slot 4
+
+    AnimTrackC* create() override;                                         // slot 0
+    EditableBlockC* create_for_undo(EditableBlockC* liveObject) override;  // slot 5
+    void copy(EditableBlockC* other) override;                             // slot 6
+    void restore(EditableBlockC* other) override;                          // slot 7
+    int32_t save(ChunkWriterC* writer) override;                           // slot 14
+    int32_t load(ChunkReaderC* reader) override;                           // slot 15
+    virtual int32_t get_key_count();                                       // slot 16
+    virtual AnimKeyC* get_key(int32_t index);                              // slot 17
+    virtual void remove_key(int32_t index);                                // slot 18
+    virtual AnimKeyC* find_key(int32_t time);                              // slot 19
+    virtual AnimKeyC* add_key(int32_t time);                               // slot 20
+    virtual void set_start_behaviour(int32_t b);                           // slot 21
+    virtual void set_end_behaviour(int32_t b);                             // slot 22
+    virtual int32_t get_start_behaviour();                                 // slot 23
+    virtual int32_t get_end_behaviour();                                   // slot 24
+    virtual void sort_keys();                                              // slot 25
+    virtual void update_tangents();                                        // slot 26
+    virtual void get_file(FileHandleC** handle, int32_t* fileTime, int32_t time); // slot 27
+    virtual void get_color(ColorC* out, int32_t time);                     // slot 28
+    virtual void get_vector3(float* out3, int32_t time);                   // slot 29
+    virtual void get_vector2(Vec2C* out, int32_t time);                    // slot 30
+    virtual void get_float(float* out, int32_t time);                      // slot 31
+    virtual void get_int(int32_t* out, int32_t time);                      // slot 32
+    virtual void get_values(float* out, int32_t time);                     // slot 33
+    virtual int32_t get_first_time();                                      // slot 34
+    virtual int32_t get_last_time();                                       // slot 35
+    virtual int32_t get_key_type();                                        // slot 36
+    virtual void set_key_type(int32_t type);                               // slot 37
+    virtual int32_t get_channel_count();                                   // slot 38
+
+private:
+    std::vector<AnimKeyC*> m_rKeys;
+    int32_t m_iStartBehaviour = OOR_CONSTANT;
+    int32_t m_iEndBehaviour = OOR_CONSTANT;
+    int32_t m_iChannels = 0;
+    int32_t m_iKeyType = TK_NONE;
+};

@@ -1,0 +1,19 @@
+# zx_link_engine(target): link the whole engine into an executable and export
+# its symbols, so plug-in libraries loaded at run time find the engine's code.
+function(zx_link_engine target)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zx_engine>")
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+endfunction()
+
+# zx_add_test(name LABEL label SOURCES ... [LIBS ...]): one GoogleTest
+# executable, its cases registered with CTest under the label.
+function(zx_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  zx_link_engine(${name})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "ZX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
