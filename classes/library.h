@@ -1,0 +1,58 @@
+// A loaded shared library: the narrow platform interface behind plug-in
+// libraries and the libraries embedded in the player. A library comes from a
+// file (the platform's library search, the current folder first for bare
+// names) or from an image in memory, which is loaded without ever being
+// written to disk. Move-only; closing (or destroying) the object releases the
+// library. Symbols stay valid while the object is open. Load and close from
+// one thread at a time; symbol() is safe from any thread while open.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace zx {
+
+class LibraryC {
+public:
+    LibraryC() = default;
+    ~LibraryC();
+    LibraryC(LibraryC&& other) noexcept;
+    LibraryC& operator=(LibraryC&& other) noexcept;
+    LibraryC(const LibraryC&) = delete;
+    LibraryC& operator=(const LibraryC&) = delete;
+
+    // Loads a library file, all symbols resolved now and kept local to it.
+    // A name without a folder is taken from the current folder when such a
+    // file exists there, otherwise through the platform's library search.
+    // Closes a library already held first. False with last_error() on
+    // failure.
+    bool open_file(const std::string& path);
+
+    // Loads a library from an image of its file held in memory. The image is
+    // copied into an anonymous in-memory file and need not outlive the call;
+    // nameForDebug shows up in the process's memory map. Each load gets a
+    // library object of its own, never one loaded earlier from another image.
+    bool open_memory(const void* image, size_t size, const char* nameForDebug);
+
+    // Address of an exported symbol, or null when absent or nothing is open.
+    void* symbol(const char* name) const;
+
+    void close();
+    bool is_open() const { return m_pHandle != nullptr; }
+
+    // Why the last open failed; "" after a success.
+    const std::string& last_error() const { return m_sLastError; }
+    // The path the platform loaded the library under: the file's, or
+    // "/proc/self/fd/N" for a library loaded from memory.
+    const std::string& path() const { return m_sPath; }
+
+private:
+    bool finish_open(void* handle, const std::string& requested);
+
+    void* m_pHandle = nullptr;
+    int m_i32MemoryFd = -1; // in-memory file backing the library, kept while loaded
+    std::string m_sPath;
+    std::string m_sLastError;
+};
+
+} // namespace zx
