@@ -31,6 +31,8 @@ public:
     void register_library_class(PluginClass::ClassDescC* desc, const std::string& libraryName);
     // Takes ownership of a library that passed its checks.
     void add_library(DllInterfaceC* library);
+    // Number of plug-in libraries held loaded.
+    uint32_t get_library_count() const { return static_cast<uint32_t>(m_rLibraries.size()); }
 
 private:
     struct EntryC {

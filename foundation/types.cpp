@@ -112,6 +112,9 @@ Affine2C Affine2C::rot(float a)
 
 int32_t pick_power_of_two(int32_t n)
 {
+    // Without this a negative size would come back as 0 (n - 0 < (1 - n) / 2).
+    if (n <= 1)
+        return 1;
     int32_t p = 1;
     // Stop below 2^30 so a hostile size cannot overflow the doubling.
     while (p < n && p < (1 << 30))
