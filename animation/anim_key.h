@@ -2,6 +2,18 @@
 // flag byte); `ValueKeyC` holds channel values with their tangents and the
 // ease / tension / continuity / bias of its segments; `FileRefKeyC` refers to
 // an imported file with a time offset and scale. Slot order is binding.
+//
+// `copy` and `restore` are one operation per class. A key owns only its own
+// value array; the file handle of a `FileRefKeyC` is not owned. Each key
+// carries a kind tag fixed at construction so that tracks and parameters can
+// tell value keys from file keys without a virtual call or RTTI
+// (`as_value_key`, `as_file_key`): a key of the wrong kind is never read as
+// the other. Single-threaded, like the tracks that own them.
+//
+// Loading a `ValueKeyC` requires the stored channel count to equal the key's
+// own (the track allocates keys for its count): a record that disagrees fails
+// with CHUNK_ERR_FORMAT and the message "Load Track: key has N channels,
+// track has M." instead of reading past the key's array.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +29,11 @@ constexpr int32_t KF_HOLD = 0x08;
 constexpr int32_t KF_FILE = 0x10;
 
 constexpr uint8_t KEY_RECORD_VERSION = 2;
+
+// Kind tags: what a key object is, fixed by its constructor.
+constexpr uint8_t KEY_KIND_BASE = 0;
+constexpr uint8_t KEY_KIND_VALUE = 1;
+constexpr uint8_t KEY_KIND_FILE = 2;
 
 class AnimKeyC : public EditableBlockC {
 public:
@@ -40,10 +57,18 @@ public:
     // Non-virtual fast paths for evaluation.
     int32_t time() const { return m_iTime; }
     int32_t flags() const { return m_iFlags; }
+    uint8_t kind() const { return m_ui8Kind; }
 
 protected:
+    AnimKeyC(uint8_t kind, EditableBlockC* liveObject) : EditableBlockC(liveObject), m_ui8Kind(kind) {}
+    // The base part of copy / restore: time and flags.
+    void copy_base(const AnimKeyC& other);
+
     int32_t m_iFlags = 0;
     int32_t m_iTime = 0;
+
+private:
+    uint8_t m_ui8Kind = KEY_KIND_BASE;
 };
 
 class ValueKeyC : public AnimKeyC {
@@ -89,6 +114,7 @@ public:
     float bias() const { return m_fBias; }
 
 private:
+    // Replaces the array with a zeroed one for `channels` channels.
     void allocate(int32_t channels);
 
     float* m_pValues = nullptr; // values, in-tangents, out-tangents
@@ -127,3 +153,15 @@ private:
     float m_fTimeScale = 1.0f;
     FileHandleC* m_pHandle = nullptr;
 };
+
+// The key as a value key, or null when it is not one.
+inline ValueKeyC* as_value_key(AnimKeyC* key)
+{
+    return key && key->kind() == KEY_KIND_VALUE ? static_cast<ValueKeyC*>(key) : nullptr;
+}
+
+// The key as a file key, or null when it is not one.
+inline FileRefKeyC* as_file_key(AnimKeyC* key)
+{
+    return key && key->kind() == KEY_KIND_FILE ? static_cast<FileRefKeyC*>(key) : nullptr;
+}

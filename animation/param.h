@@ -2,7 +2,20 @@
 // integer (with value labels), float, 2D vector, colour and file reference.
 // With PF_ANIMATED set and at least one key, values come from the key track;
 // otherwise the stored value rules. Every set operation notifies the parent
-// group. Reading a value allocates nothing. Slot order is binding.
+// group (update_notify(id, time)). Reading a value allocates nothing. Slot
+// order is binding.
+//
+// Ownership: a parameter owns its key track unless it is an undo copy, which
+// has none of its own and shares the live parameter's after `restore`. The
+// parent group and file handles are not owned. Single-threaded.
+//
+// Clamping: set values are clamped to the range when PF_CLAMPED is set
+// (floats and vectors in the "not >= minimum" form, so NaN becomes the
+// minimum); colours are always clamped to 0..1, NaN to 0. Values from the
+// track are clamped the same way; a stored static value is returned as is.
+// Keys are written through a buffer of TRACK_MAX_CHANNELS floats, so a track
+// loaded with another key type than the parameter's never reads or writes
+// past a key's channels; keys of the wrong kind are left alone.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +83,16 @@ protected:
     void copy_common(const ParamC& other);
     // The parent's update_notify(id, time), 0 without parent.
     uint32_t notify(int32_t time);
+    // copy: the track takes the other's keys with its own copy; restore:
+    // this object shares the other's track.
+    void copy_track(const ParamC& other);
+    void share_track(const ParamC& other);
+    // The 0x1000 chunk: flags and extra value, then (withTrack) the track.
+    int32_t save_header(ChunkWriterC* writer, bool withTrack);
+    int32_t load_header(ChunkReaderC* reader, bool withTrack);
+    // Writes channel values into the key at time (added when missing), with
+    // this parameter's recorder attached to track and key around the change.
+    void write_key(int32_t time, const float* values);
 
     int32_t m_iId = 0;
     int32_t m_iStyle = 0;
