@@ -1,0 +1,245 @@
+// The setup dialog worked through its event queue, as a user would, under
+// Xvfb. Each test is a list of steps; the dialog calls the next one whenever
+// it has settled after the previous one's input.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "shell/dialog_window.h"
+#include "shell/display.h"
+#include "shell/setup_dialog.h"
+
+namespace zx {
+namespace {
+
+using StepF = std::function<void(SetupDialogProbeC&)>;
+
+SetupResultC run_dialog(SetupDialogOptionsC options, std::vector<StepF> steps)
+{
+    options.m_fDriver = [&steps](SetupDialogProbeC& probe) {
+        const size_t step = static_cast<size_t>(probe.step());
+        if (step < steps.size()) {
+            steps[step](probe);
+            return;
+        }
+        ADD_FAILURE() << "the dialog is still open after step " << steps.size();
+        probe.request_close();
+    };
+    return setup_dialog(options);
+}
+
+class SetupDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!display_available())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    }
+};
+
+TEST_F(SetupDialogTest, OpensCaptionedWithTheTitleAtItsSizeAndPlaysTheDefaults)
+{
+    const SetupResultC result = run_dialog({}, {
+        [](SetupDialogProbeC& p) {
+            EXPECT_EQ(p.caption(), "kestrune");
+            int32_t width = 0, height = 0;
+            p.window_size(&width, &height);
+            EXPECT_EQ(width, 440);  // 220 units
+            EXPECT_EQ(height, 341); // 146 units
+            EXPECT_TRUE(p.fullscreen_ticked());
+            EXPECT_TRUE(p.list_enabled());
+            EXPECT_FALSE(p.list_open());
+            EXPECT_EQ(p.selection(), 3);
+            p.click(CONTROL_PLAY);
+        },
+    });
+    EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
+    EXPECT_TRUE(result.m_bFullscreen);
+    EXPECT_EQ(result.m_i32Resolution, 3);
+}
+
+TEST_F(SetupDialogTest, TakesTheCaptionFromTheTitle)
+{
+    SetupDialogOptionsC options;
+    options.m_sTitle = "another production";
+    std::string caption;
+    const SetupResultC result = run_dialog(options, {
+        [&caption](SetupDialogProbeC& p) {
+            caption = p.caption();
+            p.press_escape();
+        },
+    });
+    EXPECT_EQ(caption, "another production");
+    EXPECT_EQ(result.m_i32Result, DIALOG_IDCANCEL);
+}
+
+// Every way out of the dialog, from its initial state.
+TEST_F(SetupDialogTest, LeavesByPlayEnterExitEscapeAndClose)
+{
+    struct CaseC {
+        const char* m_pName;
+        StepF m_fAction;
+        int32_t m_i32Result;
+    };
+    const CaseC cases[] = {
+        {"play", [](SetupDialogProbeC& p) { p.click(CONTROL_PLAY); }, DIALOG_IDOK},
+        {"Enter", [](SetupDialogProbeC& p) { p.press_enter(); }, DIALOG_IDOK},
+        {"exit", [](SetupDialogProbeC& p) { p.click(CONTROL_EXIT); }, DIALOG_IDCANCEL},
+        {"Escape", [](SetupDialogProbeC& p) { p.press_escape(); }, DIALOG_IDCANCEL},
+        {"close box", [](SetupDialogProbeC& p) { p.request_close(); }, DIALOG_IDCANCEL},
+    };
+    for (const CaseC& c : cases) {
+        SCOPED_TRACE(c.m_pName);
+        const SetupResultC result = run_dialog({}, {c.m_fAction});
+        EXPECT_EQ(result.m_i32Result, c.m_i32Result);
+        EXPECT_TRUE(result.m_sError.empty());
+    }
+}
+
+TEST_F(SetupDialogTest, UntickingFullscreenDisablesTheListAndPlaysWindowed)
+{
+    const SetupResultC result = run_dialog({}, {
+        [](SetupDialogProbeC& p) { p.click(CONTROL_FULLSCREEN); },
+        [](SetupDialogProbeC& p) {
+            EXPECT_FALSE(p.fullscreen_ticked());
+            EXPECT_FALSE(p.list_enabled());
+            p.click(CONTROL_RESOLUTION);
+        },
+        [](SetupDialogProbeC& p) {
+            EXPECT_FALSE(p.list_open()); // a disabled list does not drop down
+            EXPECT_FALSE(p.click_list_entry(6));
+            p.click(CONTROL_PLAY);
+        },
+    });
+    EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
+    EXPECT_FALSE(result.m_bFullscreen);
+    EXPECT_EQ(result.m_i32Resolution, 3); // still read while disabled
+}
+
+TEST_F(SetupDialogTest, PicksAnEntryOfTheListOnceFullscreenIsTickedAgain)
+{
+    const SetupResultC result = run_dialog({}, {
+        [](SetupDialogProbeC& p) { p.click(CONTROL_FULLSCREEN); },
+        [](SetupDialogProbeC& p) { p.click(CONTROL_FULLSCREEN); },
+        [](SetupDialogProbeC& p) {
+            EXPECT_TRUE(p.fullscreen_ticked());
+            EXPECT_TRUE(p.list_enabled());
+            p.click(CONTROL_RESOLUTION);
+        },
+        [](SetupDialogProbeC& p) {
+            ASSERT_TRUE(p.list_open());
+            EXPECT_TRUE(p.click_list_entry(7));
+        },
+        [](SetupDialogProbeC& p) {
+            EXPECT_FALSE(p.list_open());
+            EXPECT_EQ(p.selection(), 7);
+            p.click(CONTROL_PLAY);
+        },
+    });
+    EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
+    EXPECT_TRUE(result.m_bFullscreen);
+    EXPECT_EQ(result.m_i32Resolution, 7);
+    EXPECT_STREQ(RESOLUTIONS[7].m_pText, "1280 x 1024");
+}
+
+// While the list is dropped down, Escape and Enter only fold it up.
+TEST_F(SetupDialogTest, EscapeAndEnterFoldAnOpenListFirst)
+{
+    const SetupResultC result = run_dialog({}, {
+        [](SetupDialogProbeC& p) { p.click(CONTROL_RESOLUTION); },
+        [](SetupDialogProbeC& p) {
+            ASSERT_TRUE(p.list_open());
+            p.press_escape();
+        },
+        [](SetupDialogProbeC& p) {
+            EXPECT_FALSE(p.list_open());
+            p.click(CONTROL_RESOLUTION);
+        },
+        [](SetupDialogProbeC& p) {
+            ASSERT_TRUE(p.list_open());
+            p.press_enter();
+        },
+        [](SetupDialogProbeC& p) {
+            EXPECT_FALSE(p.list_open());
+            p.press_enter();
+        },
+    });
+    EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
+    EXPECT_EQ(result.m_i32Resolution, 3);
+}
+
+TEST_F(SetupDialogTest, PreselectsTheCurrentResolutionIndexOrNothing)
+{
+    struct CaseC {
+        int32_t m_i32Current;
+        int32_t m_i32Returned;
+    };
+    for (const CaseC c : {CaseC{0, 0}, CaseC{8, 8}, CaseC{-1, -1}, CaseC{9, -1}}) {
+        SCOPED_TRACE(c.m_i32Current);
+        SetupDialogOptionsC options;
+        options.m_i32Resolution = c.m_i32Current;
+        const SetupResultC result =
+            run_dialog(options, {[](SetupDialogProbeC& p) { p.click(CONTROL_PLAY); }});
+        EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
+        EXPECT_EQ(result.m_i32Resolution, c.m_i32Returned);
+    }
+}
+
+// The picture fills the left of the window, upright; without a usable one a
+// dark square stands in its place.
+TEST_F(SetupDialogTest, ShowsThePictureOnTheLeft)
+{
+    // Quadrants: red top left, green top right, blue bottom left, white bottom right.
+    constexpr int32_t SIDE = 256;
+    std::vector<uint8_t> rgb(SIDE * SIDE * 3);
+    for (int32_t y = 0; y < SIDE; ++y)
+        for (int32_t x = 0; x < SIDE; ++x) {
+            uint8_t* p = &rgb[static_cast<size_t>((y * SIDE + x) * 3)];
+            const bool right = x >= SIDE / 2, bottom = y >= SIDE / 2;
+            p[0] = (!right && !bottom) || (right && bottom) ? 255 : 0;
+            p[1] = (right && !bottom) || (right && bottom) ? 255 : 0;
+            p[2] = (!right && bottom) || (right && bottom) ? 255 : 0;
+        }
+
+    struct CaseC {
+        const char* m_pName;
+        DialogPictureC m_rPicture;
+        std::array<std::array<uint8_t, 3>, 4> m_rQuadrants; // TL, TR, BL, BR
+    };
+    const std::array<uint8_t, 3> DARK{24, 24, 28};
+    const CaseC cases[] = {
+        {"picture", {rgb.data(), SIDE, SIDE, rgb.size()},
+         {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}}},
+        {"none", {}, {{DARK, DARK, DARK, DARK}}},
+        {"short data", {rgb.data(), SIDE, SIDE, rgb.size() - 1}, {{DARK, DARK, DARK, DARK}}},
+    };
+    for (const CaseC& c : cases) {
+        SCOPED_TRACE(c.m_pName);
+        SetupDialogOptionsC options;
+        options.m_rPicture = c.m_rPicture;
+        DialogCaptureC frame;
+        run_dialog(options, {
+            [](SetupDialogProbeC& p) { p.request_capture(); },
+            [&frame](SetupDialogProbeC& p) {
+                ASSERT_NE(p.capture(), nullptr);
+                frame = *p.capture();
+                p.press_escape();
+            },
+        });
+        ASSERT_EQ(frame.m_i32Width, 440);
+        ASSERT_EQ(frame.m_i32Height, 341);
+        // Picture area 342 x 341 pixels; sample the quadrants' centres.
+        const int32_t xs[] = {85, 256}, ys[] = {85, 256};
+        for (int32_t q = 0; q < 4; ++q) {
+            const size_t at = static_cast<size_t>((ys[q / 2] * frame.m_i32Width + xs[q % 2]) * 3);
+            const std::array<uint8_t, 3> seen{frame.m_rRgb[at], frame.m_rRgb[at + 1],
+                                              frame.m_rRgb[at + 2]};
+            EXPECT_EQ(seen, c.m_rQuadrants[static_cast<size_t>(q)]) << "quadrant " << q;
+        }
+    }
+}
+
+} // namespace
+} // namespace zx
