@@ -1,0 +1,60 @@
+// The full-screen mode rule: ascending order, search from the first entry,
+// first large-enough mode of the requested depth wins.
+#include <gtest/gtest.h>
+
+#include "gldevice/display_mode.h"
+
+namespace {
+
+DisplayModeC mode(int32_t w, int32_t h, int32_t bpp, int32_t hz = 60)
+{
+    return {w, h, bpp, hz};
+}
+
+TEST(DisplayModeTest, SortsAscendingBySizeThenDepthThenRate)
+{
+    std::vector<DisplayModeC> modes = {mode(1280, 1024, 32), mode(800, 600, 32, 75), mode(800, 600, 16),
+                                       mode(640, 480, 32), mode(800, 600, 32, 60), mode(800, 480, 32)};
+    sort_display_modes(modes);
+    const std::vector<DisplayModeC> expected = {mode(640, 480, 32), mode(800, 480, 32), mode(800, 600, 16),
+                                                mode(800, 600, 32, 60), mode(800, 600, 32, 75),
+                                                mode(1280, 1024, 32)};
+    EXPECT_EQ(modes, expected);
+}
+
+struct SearchCaseC {
+    const char* m_pName;
+    int32_t m_i32Width;
+    int32_t m_i32Height;
+    int32_t m_i32Bpp;
+    int32_t m_i32Expected;
+};
+
+TEST(DisplayModeTest, FirstLargeEnoughModeOfTheDepthWins)
+{
+    // Already in ascending order, as the driver searches them.
+    const std::vector<DisplayModeC> modes = {mode(640, 480, 16), mode(640, 480, 32), mode(800, 600, 32),
+                                             mode(1024, 768, 16), mode(1024, 768, 32)};
+    const SearchCaseC cases[] = {
+        {"exact match at index 0 is taken", 640, 480, 16, 0},
+        {"exact match of the depth", 640, 480, 32, 1},
+        {"first larger, not the closest", 700, 500, 32, 2},
+        {"smaller request still takes the first fitting", 320, 200, 32, 1},
+        {"width alone too large for 800", 801, 600, 32, 4},
+        {"depth 16 skips the 32-bit modes", 700, 500, 16, 3},
+        {"too large for every mode", 1100, 800, 32, -1},
+        {"no mode of that depth", 640, 480, 24, -1},
+        {"negative sizes compare unsigned and match nothing", -1, 480, 32, -1},
+    };
+    for (const SearchCaseC& c : cases)
+        EXPECT_EQ(find_display_mode(modes, c.m_i32Width, c.m_i32Height, c.m_i32Bpp), c.m_i32Expected) << c.m_pName;
+}
+
+TEST(DisplayModeTest, SingleModeDisplayCanGoFullScreen)
+{
+    const std::vector<DisplayModeC> modes = {mode(1280, 1024, 32)};
+    EXPECT_EQ(find_display_mode(modes, 640, 480, 32), 0);
+    EXPECT_EQ(find_display_mode({}, 640, 480, 32), -1);
+}
+
+} // namespace
