@@ -1,0 +1,103 @@
+// The player object through which the shell drives the engine: it owns the
+// class registry (built-in and plug-in classes), loads one document from a
+// file or from memory, holds the music block handed to it, and plays the
+// document (`run`, in run_loop.cpp). Main thread only.
+//
+// Ownership: the scene, the file list, the device set and the frame time are
+// heap objects of the player; the registry lives inside it. Destruction
+// releases scene, file list, device set (with its devices) and frame time in
+// that order, and the registry last, so every object whose code lives in a
+// plug-in library is gone before the library is unloaded. A second load
+// replaces scene and file list; devices read earlier stay in the device set.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "classes/class_registry.h"
+#include "player/device_notify.h"
+
+class ChunkReaderC;
+class DeviceSetC;
+class FrameTimeC;
+class ImportListC;
+class SceneC;
+
+// Load progress, 0 ... 1.
+using ProgressCallbackF = void (*)(float progress);
+
+class PlayerC {
+public:
+    PlayerC();
+    PlayerC(const PlayerC&) = delete;
+    PlayerC& operator=(const PlayerC&) = delete;
+    virtual ~PlayerC();
+
+    // Stores the instance (for device windows) and the full-screen flag,
+    // creates the device set and registers the Scene plug-in's classes as
+    // internal classes. Always true.
+    bool init(void* instance, bool fullScreen);
+    void load_plugins(const char* folderName);
+    void register_class(PluginClass::ClassDescC* desc);
+    // Full-screen size for `run`; 0 means the scene's size.
+    void set_resolution(int32_t width, int32_t height);
+    // Not copied: the caller keeps the block alive as long as the player.
+    void set_music_data(const void* data, uint32_t size);
+    void set_progress_callback(ProgressCallbackF callback);
+
+    // 0 on success; on failure the status, after a "Load Error" message.
+    int32_t load_document(const char* fileName);
+    int32_t load_document_memory(const void* data, uint32_t size);
+    // The top-level chunk loop shared by both loads.
+    int32_t read_document(ChunkReaderC* reader);
+
+    // Plays the loaded document (run_loop.cpp).
+    int32_t run();
+
+    SceneC* get_scene() const { return m_pScene; }
+    ImportListC* get_file_list() const { return m_pFileList; }
+    DeviceSetC* get_device_set() const { return m_pDeviceSet; }
+    FrameTimeC* get_frame_time() const { return m_pFrameTime; }
+    ClassRegistryC* get_class_registry() { return &m_rRegistry; }
+    DeviceNotifyC* get_device_notify() { return &m_rDeviceNotify; }
+    const std::string& get_music_file_name() const { return m_sMusicFileName; }
+    const void* get_music_data() const { return m_pMusicData; }
+    uint32_t get_music_size() const { return m_ui32MusicSize; }
+    bool is_full_screen() const { return m_bFullScreen; }
+    void* get_instance() const { return m_pInstance; }
+    int32_t get_fullscreen_width() const { return m_i32FullScreenWidth; }
+    int32_t get_fullscreen_height() const { return m_i32FullScreenHeight; }
+
+private:
+    // Releases scene and file list, if any, and clears the pointers.
+    void release_document();
+    // A new empty scene and file list.
+    void create_document();
+    void report_progress(float progress);
+    // "Loading file failed." with the reader's error list, as a message box.
+    static void show_load_failure(ChunkReaderC* reader);
+
+    // Declared first so that it is destroyed last: it unloads the plug-in
+    // libraries whose code the other objects may still need.
+    ClassRegistryC m_rRegistry;
+
+    DeviceSetC* m_pDeviceSet = nullptr;
+    FrameTimeC* m_pFrameTime = nullptr; // created by run
+    ImportListC* m_pFileList = nullptr;
+    SceneC* m_pScene = nullptr;
+    bool m_bFullScreen = false;
+    std::string m_sMusicFileName;
+    DeviceNotifyC m_rDeviceNotify;
+
+    // Timer state of `run` when there is no music.
+    int32_t m_i32TimerStartTicks = 0;
+    int64_t m_i64TimerBaseMs = 0;
+    double m_f64TicksPerSecond = 0.0;
+
+    const void* m_pMusicData = nullptr;
+    uint32_t m_ui32MusicSize = 0;
+    int32_t m_i32FullScreenWidth = 0;
+    int32_t m_i32FullScreenHeight = 0;
+    ProgressCallbackF m_pProgressCallback = nullptr;
+    void* m_pInstance = nullptr;
+};
