@@ -307,14 +307,14 @@ int32_t IntParamC::save(ChunkWriterC* writer)
         status = write_chunk(writer, CHUNK_INT_VALUE,
                              [&] { return write_ints(writer, {m_iValue, m_iIncrement, m_iMin, m_iMax}); });
     }
-    for (const auto& [value, text] : m_rLabels) {
+    for (const auto& label : m_rLabels) {
         if (status != CHUNK_OK)
             break;
         status = write_chunk(writer, CHUNK_INT_LABEL, [&] {
-            const std::string stored = text.substr(0, MAX_LABEL_LENGTH);
+            const std::string stored = label.second.substr(0, MAX_LABEL_LENGTH);
             int32_t s = writer->write_text(stored.c_str());
             if (s == CHUNK_OK)
-                s = write_i32(writer, value);
+                s = write_i32(writer, label.first);
             return s;
         });
     }

@@ -135,9 +135,11 @@ bool OpenGLBufferC::init(int32_t mode, int32_t width, int32_t height)
     }
     const GLFramebufferApiC& api = get_framebuffer_api();
     release_buffer();
+    // Buffers may be made in the middle of a frame: whatever framebuffer was
+    // being drawn into is bound again at the end, and nothing else but the
+    // texture binding changes.
     GLint previous = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
-    m_pDevice->activate();
 
     GLint viewportLimit[2] = {0, 0};
     GLint renderbufferLimit = 0;

@@ -8,8 +8,11 @@
 //
 // A changed display mode is given back by leave_fullscreen, by close, and -
 // should the program end without tearing down - by an exit handler and by
-// handlers of SIGINT, SIGTERM and SIGHUP that leave full screen, shut SDL
-// down and re-raise the signal. SDL's own signal handlers are turned off.
+// handlers of SIGINT, SIGTERM and SIGHUP (installed with the first full
+// screen) that leave full screen, shut SDL down and re-raise the signal with
+// its default action; with no mode to give back the signal goes to whatever
+// handled it before. SDL's own signal handlers are turned off when this back
+// end is the first to start SDL.
 //
 // Process-wide state: the list of open surfaces (events are routed by window
 // id), the shared context and its count. Main thread only.
@@ -107,7 +110,8 @@ constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction s_rPreviousActions[3];
 bool s_bHandlersInstalled = false;
 
-void restore_display_now()
+// True when a display mode had to be given back.
+bool restore_display_now()
 {
     bool changed = false;
     for (SDLSurfaceC* s : s_rBackend.m_rSurfaces) {
@@ -118,6 +122,7 @@ void restore_display_now()
     }
     if (changed)
         SDL_Quit();
+    return changed;
 }
 
 void on_exit_restore()
@@ -127,12 +132,25 @@ void on_exit_restore()
 
 void on_signal_restore(int signal)
 {
-    restore_display_now();
     for (size_t i = 0; i < std::size(HANDLED_SIGNALS); ++i) {
-        if (HANDLED_SIGNALS[i] == signal)
-            sigaction(signal, &s_rPreviousActions[i], nullptr);
+        if (HANDLED_SIGNALS[i] != signal)
+            continue;
+        struct sigaction ours;
+        sigaction(signal, nullptr, &ours);
+        if (restore_display_now()) {
+            // SDL is gone now: whatever handled the signal before (SDL's own
+            // turns it into a quit event) could not end the program any more.
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+            return;
+        }
+        // Nothing to give back: the signal takes its usual course (the
+        // action runs at once, as ours is not deferred), then ours returns.
+        sigaction(signal, &s_rPreviousActions[i], nullptr);
+        std::raise(signal);
+        sigaction(signal, &ours, nullptr);
+        return;
     }
-    std::raise(signal);
 }
 
 void install_restore_handlers()
@@ -148,6 +166,7 @@ void install_restore_handlers()
             continue;
         struct sigaction action = {};
         action.sa_handler = on_signal_restore;
+        action.sa_flags = SA_NODEFER;
         sigemptyset(&action.sa_mask);
         sigaction(HANDLED_SIGNALS[i], &action, nullptr);
     }

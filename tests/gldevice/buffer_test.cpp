@@ -263,6 +263,22 @@ TEST_F(BufferTest, ClosingTheDriverReleasesItsBuffers)
     EXPECT_FALSE(m_pBuffer->init(BUFFER_MODE_TEXTURE, 16, 16));
 }
 
+TEST_F(BufferTest, InitInTheMiddleOfAFrameKeepsDrawingWhereItWas)
+{
+    ASSERT_TRUE(m_pBuffer->init(BUFFER_MODE_TEXTURE, 16, 16));
+    m_pDevice->set_render_target(m_pBuffer);
+    OpenGLBufferC* second = static_cast<OpenGLBufferC*>(m_pDevice->create_buffer());
+    ASSERT_TRUE(second->init(BUFFER_MODE_TEXTURE, 8, 8));
+    GLint framebuffer = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_EQ(static_cast<GLuint>(framebuffer), m_pBuffer->get_framebuffer());
+    GLint after[4];
+    glGetIntegerv(GL_VIEWPORT, after);
+    EXPECT_EQ(after[2], 16);
+    EXPECT_EQ(after[3], 16);
+    second->release();
+}
+
 TEST_F(BufferTest, ReleasingTheTargetReturnsDrawingToTheWindow)
 {
     ASSERT_TRUE(m_pBuffer->init(BUFFER_MODE_TEXTURE, 16, 16));

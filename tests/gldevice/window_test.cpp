@@ -231,19 +231,43 @@ TEST_F(WindowTest, ExistingWindowGoesFullScreenAndBack)
     EXPECT_EQ(current_mode(), desktop);
 }
 
-TEST_F(WindowTest, InterruptedFullScreenProgramStillEndsByItsSignal)
+volatile std::sig_atomic_t s_iOwnHandlerCalls = 0;
+
+void own_handler(int)
+{
+    s_iOwnHandlerCalls = s_iOwnHandlerCalls + 1;
+}
+
+TEST_F(WindowTest, SignalsGoToThePreviousHandlerUnlessTheDisplayIsChanged)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Full screen: the display is given back and the program ends, even
+    // though a handler of its own would have let it go on.
     EXPECT_EXIT(
         {
+            std::signal(SIGINT, own_handler);
             GLDeviceC::set_surface_kind(GLSurfaceKindE::WINDOW);
             GLDeviceC* d = new GLDeviceC();
             if (!d->init_device(nullptr, nullptr, 123, DEVICE_MODE_FULLSCREEN, 640, 480, 0, nullptr))
                 std::exit(3);
-            std::raise(SIGTERM);
+            std::raise(SIGINT);
             std::exit(4);
         },
-        ::testing::KilledBySignal(SIGTERM), "");
+        ::testing::KilledBySignal(SIGINT), "");
+    // Back in a window: the program's own handler runs, and keeps running.
+    EXPECT_EXIT(
+        {
+            std::signal(SIGINT, own_handler);
+            GLDeviceC::set_surface_kind(GLSurfaceKindE::WINDOW);
+            GLDeviceC* d = new GLDeviceC();
+            if (!d->init_device(nullptr, nullptr, 123, DEVICE_MODE_WINDOW, 320, 240, 0, nullptr) ||
+                !d->set_fullscreen(320, 240, 0) || !d->set_windowed())
+                std::exit(3);
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            std::exit(s_iOwnHandlerCalls == 2 && d->get_surface()->is_open() ? 7 : 5);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(WindowTest, AutomaticChoiceTakesTheWindowWhenADisplayExists)

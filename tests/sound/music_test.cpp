@@ -1,0 +1,266 @@
+// The player's music: the order and arguments of its sound-library calls
+// (against a scripted library), its error texts, and one whole run through
+// the built library with the trace file on.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+#include <unistd.h>
+
+#include "fake_fsound.h"
+#include "foundation/debug_sink.h"
+#include "foundation/message_sink.h"
+#include "player/music.h"
+#include "shell/sound_binding.h"
+#include "sound_test_support.h"
+
+using namespace zx;
+using namespace zx::test;
+
+namespace {
+
+using CallsT = std::vector<std::string>;
+
+class MusicTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake::reset();
+        unsetenv("ZORBANEX_SOUND_TRACE");
+        ASSERT_TRUE(bind_sound_library(fake::lookup));
+    }
+    void TearDown() override
+    {
+        close_music();
+        unbind_sound_library();
+        unsetenv("ZORBANEX_SOUND_TRACE");
+    }
+};
+
+// Runs the code in another current folder, then comes back.
+class CurrentFolderC {
+public:
+    explicit CurrentFolderC(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolderC() { std::filesystem::current_path(m_previous); }
+
+private:
+    std::filesystem::path m_previous;
+};
+
+} // namespace
+
+// Rule: every error code has its text; 12 keeps its trailing blank, codes
+// outside the table are "Unknown error".
+TEST(MusicErrorText, EveryCodeHasItsText)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "No errors"},
+        {1, "Cannot call this command after FSOUND_Init.  Call FSOUND_Close first."},
+        {2, "This command failed because FSOUND_Init was not called"},
+        {3, "Error initializing output device."},
+        {4, "The output device is already in use and cannot be reused."},
+        {5, "Playing the sound failed."},
+        {6, "Soundcard does not support the features needed for this soundsystem (16bit stereo output)"},
+        {7, "Error setting cooperative level for hardware."},
+        {8, "Error creating hardware sound buffer."},
+        {9, "File not found"},
+        {10, "Unknown file format"},
+        {11, "Error loading file"},
+        {12, "Not enough memory "},
+        {13, "The version number of this file format is not supported"},
+        {14, "An invalid parameter was passed to this function"},
+        {15, "Tried to use an EAX command on a non EAX enabled channel or output."},
+        {16, "Tried to use an advanced EAX2 command on a non EAX2 enabled channel or output."},
+        {17, "Failed to allocate a new channel"},
+        {18, "Recording not supported on this device"},
+        {19, "Required Mediaplayer codec is not installed"},
+        {20, "Unknown error"},
+        {25, "Unknown error"},
+        {-1, "Unknown error"},
+    };
+    for (const auto& [code, text] : cases)
+        EXPECT_STREQ(sound_error_text(code), text) << code;
+}
+
+TEST(MusicBareName, DropsDriveAndFolders)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\demos\\party\\song.mp3", "song.mp3"},
+        {"D:song.mp3", "song.mp3"},
+        {"/home/me/music/song.mp3", "song.mp3"},
+        {"music/sub\\song.mp3", "song.mp3"},
+        {"song.mp3", "song.mp3"},
+        {"folder/", ""},
+        {"", ""},
+    };
+    for (const auto& [path, bare] : cases)
+        EXPECT_EQ(music_bare_name(path), bare) << path;
+}
+
+// Rule: when the library fails to initialise, the "FMOD Error" box shows the
+// text of its error code and the music counts as not initialised.
+TEST_F(MusicTest, InitFailureShowsTheErrorBox)
+{
+    fake::initResult = 0;
+    fake::errorCode = 12;
+    MessageRecorderC messages;
+    EXPECT_FALSE(open_music("data", 4, "song.mp3"));
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].m_sCaption, "FMOD Error");
+    EXPECT_EQ(messages.messages()[0].m_sText, "Not enough memory ");
+    EXPECT_EQ(messages.messages()[0].m_eIcon, MessageIconE::ERROR);
+    EXPECT_EQ(fake::calls, (CallsT{"Init(44100, 32, 0)", "GetError()"}));
+    EXPECT_FALSE(is_sound_initialised());
+    close_music();
+    EXPECT_EQ(fake::calls.size(), 2u); // nothing to close
+}
+
+// Rule: which opens are tried, with which modes, in which order.
+TEST_F(MusicTest, OpenTriesMemoryThenFileThenBareName)
+{
+    struct CaseC {
+        const char* what;
+        const char* data; // null: no music block
+        const char* fileName;
+        std::vector<std::string> openable;
+        bool result;
+        CallsT opens;
+    } const cases[] = {
+        {"block opens, file name ignored", "MP3DATA", "song.mp3", {"MP3DATA"}, true,
+         {"OpenFile(MP3DATA, 0x802B, 7)"}},
+        {"block fails, no file tried", "MP3DATA", "song.mp3", {"song.mp3"}, false, {"OpenFile(MP3DATA, 0x802B, 7)"}},
+        {"no music at all", nullptr, "", {}, true, {}},
+        {"no music, null name", nullptr, nullptr, {}, true, {}},
+        {"file opens", nullptr, "C:\\demo\\song.mp3", {"C:\\demo\\song.mp3"}, true,
+         {"OpenFile(C:\\demo\\song.mp3, 0x2B, 0)"}},
+        {"bare name opens", nullptr, "C:\\demo\\song.mp3", {"song.mp3"}, true,
+         {"OpenFile(C:\\demo\\song.mp3, 0x2B, 0)", "OpenFile(song.mp3, 0x2002B, 0)"}},
+        {"nothing opens", nullptr, "/music/song.mp3", {}, false,
+         {"OpenFile(/music/song.mp3, 0x2B, 0)", "OpenFile(song.mp3, 0x2002B, 0)"}},
+    };
+    for (const CaseC& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::reset();
+        fake::openable = c.openable;
+        DebugCaptureC debug;
+        EXPECT_EQ(open_music(c.data, c.data ? uint32_t(std::strlen(c.data)) : 0, c.fileName), c.result);
+        CallsT expected{"Init(44100, 32, 0)"};
+        expected.insert(expected.end(), c.opens.begin(), c.opens.end());
+        EXPECT_EQ(fake::calls, expected);
+        EXPECT_TRUE(is_sound_initialised());
+        EXPECT_EQ(has_music_stream(), c.result && !c.opens.empty());
+        EXPECT_EQ(debug.text().find("load music data from memory\n") != std::string::npos, c.data != nullptr);
+        close_music();
+    }
+}
+
+// Rule: start, position, stop and close make exactly these calls.
+TEST_F(MusicTest, PlaybackCallsInOrder)
+{
+    fake::openable = {"song.mp3"};
+    fake::playResult = 5;
+    ASSERT_TRUE(open_music(nullptr, 0, "song.mp3"));
+    fake::calls.clear();
+    EXPECT_TRUE(start_clock());
+    EXPECT_EQ(get_position_ms(), 1234);
+    stop_music();
+    close_music();
+    EXPECT_EQ(fake::calls, (CallsT{"Stream_SetTime(stream, 0)", "Stream_Play(-1, stream)", "SetPan(5, -1)",
+                                   "Stream_GetTime(stream)", "Stream_Stop(stream)", "Stream_Close(stream)",
+                                   "Close()"}));
+    EXPECT_FALSE(is_sound_initialised());
+    EXPECT_FALSE(has_music_stream());
+}
+
+// Rule: without a stream the clock is the caller's timer and no sound call
+// is made; the library is still closed at the end.
+TEST_F(MusicTest, WithoutAStreamTheTimerDrives)
+{
+    ASSERT_TRUE(open_music(nullptr, 0, ""));
+    fake::calls.clear();
+    EXPECT_FALSE(start_clock());
+    const int64_t base = read_timer_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int64_t position = get_position_ms(base);
+    EXPECT_GE(position, 30);
+    EXPECT_LT(position, 1000);
+    stop_music();
+    close_music();
+    EXPECT_EQ(fake::calls, (CallsT{"Close()"}));
+}
+
+// Rule: a second open does not initialise again; it replaces the stream.
+TEST_F(MusicTest, SecondOpenReplacesTheStream)
+{
+    fake::openable = {"a.mp3", "b.mp3"};
+    ASSERT_TRUE(open_music(nullptr, 0, "a.mp3"));
+    ASSERT_TRUE(open_music(nullptr, 0, "b.mp3"));
+    EXPECT_EQ(fake::calls, (CallsT{"Init(44100, 32, 0)", "OpenFile(a.mp3, 0x2B, 0)", "Stream_Close(stream)",
+                                   "OpenFile(b.mp3, 0x2B, 0)"}));
+}
+
+// Rule: a whole run through the built library leaves its trace in call
+// order, starting with FSOUND_Init and the memory open with mode 32811.
+TEST_F(MusicTest, TraceOfARunWithTheBuiltLibrary)
+{
+    void* handle = fmod_library();
+    ASSERT_NE(handle, nullptr) << dlerror();
+    ASSERT_TRUE(bind_sound_library([handle](const char* name) { return dlsym(handle, name); }));
+    TempDirC dir;
+    const std::string trace = dir.file("stubs.txt");
+    setenv("ZORBANEX_SOUND_TRACE", trace.c_str(), 1);
+    const std::vector<uint8_t> mp3 = read_bytes(sound_fixture("tone_1s_44k_stereo.mp3"));
+
+    DebugCaptureC debug;
+    ASSERT_TRUE(open_music(mp3.data(), uint32_t(mp3.size()), "ignored.mp3"));
+    ASSERT_TRUE(start_clock());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int64_t position = get_position_ms();
+    stop_music();
+    close_music();
+    EXPECT_GT(position, 20);
+    EXPECT_LT(position, 1000);
+
+    const std::string block = "0x[0-9a-f]+";
+    const std::string size = std::to_string(mp3.size());
+    const std::regex expected(
+        "Called: FSOUND_Init\\(44100, 32, 0\\) = 1\n"
+        "Called: FSOUND_Stream_OpenFile\\(" + block + ", 32811, " + size + "\\) = ([1-9][0-9]*)\n"
+        "Called: FSOUND_Stream_SetTime\\((0x[0-9a-f]+), 0\\) = 1\n"
+        "Called: FSOUND_Stream_Play\\(-1, \\2\\) = 0\n"
+        "Called: FSOUND_Stream_SetPan\\(0, -1\\) = 1\n"
+        "Called: FSOUND_Stream_GetTime\\(\\2\\) = " + std::to_string(position) + "\n"
+        "Called: FSOUND_Stream_Stop\\(\\2\\) = 1\n"
+        "Called: FSOUND_Stream_Close\\(\\2\\) = 1\n"
+        "Called: FSOUND_Close\\(\\)");
+    const std::vector<uint8_t> bytes = read_bytes(trace);
+    const std::string text(bytes.begin(), bytes.end());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(text, match, expected)) << text;
+    // The stream number printed after the open is the stream passed on.
+    EXPECT_EQ(std::stoull(match[1].str()), std::stoull(match[2].str(), nullptr, 16));
+    // The debug sink got the same texts, plus the note on the memory open.
+    EXPECT_EQ(debug.text(), std::regex_replace(text, std::regex("(= [0-9]+\n)(Called: FSOUND_Stream_OpenFile)"),
+                                               "$1load music data from memory\n$2"));
+}
+
+// Rule: when the document's folder does not exist, the music lying in the
+// current folder under the same name is played.
+TEST_F(MusicTest, MusicNextToTheProgramIsFound)
+{
+    void* handle = fmod_library();
+    ASSERT_NE(handle, nullptr) << dlerror();
+    ASSERT_TRUE(bind_sound_library([handle](const char* name) { return dlsym(handle, name); }));
+    TempDirC dir;
+    write_bytes(dir.file("song.mp3"), read_bytes(sound_fixture("tone_1s_44k_stereo.mp3")));
+    CurrentFolderC inside(dir.path());
+    DebugCaptureC debug;
+    ASSERT_TRUE(open_music(nullptr, 0, "Z:\\nowhere\\song.mp3"));
+    EXPECT_TRUE(has_music_stream());
+    EXPECT_NE(debug.text().find(", 43, 0) = 0\n"), std::string::npos);
+    EXPECT_NE(debug.text().find(", 131115, 0) = "), std::string::npos);
+    EXPECT_EQ(debug.text().find(", 131115, 0) = 0\n"), std::string::npos);
+}
