@@ -20,6 +20,7 @@
 class ChunkReaderC;
 class DeviceSetC;
 class FrameTimeC;
+class GraphicsDeviceBaseC;
 class ImportListC;
 class SceneC;
 
@@ -51,8 +52,26 @@ public:
     // The top-level chunk loop shared by both loads.
     int32_t read_document(ChunkReaderC* reader);
 
-    // Plays the loaded document (run_loop.cpp).
+    // Plays the loaded document (run_loop.cpp): 0 after a playback that ran,
+    // -1 when there is no document or no graphics device could start.
     int32_t run();
+
+    // The pieces of `run`, shared with offline rendering so that its frames
+    // are drawn exactly as playback draws them.
+    // Frame time and device notifier; false without a document.
+    bool begin_run();
+    // Initialises every graphics device (window of width x height, 0 = the
+    // scene's size, or full screen) after giving its viewport the layout;
+    // false after the "Error" message.
+    bool init_devices(int32_t width, int32_t height, bool fullScreen);
+    // initialize(NOTIFY_START) to every effect, then every importable.
+    void notify_start();
+    GraphicsDeviceBaseC* get_graphics_device();
+    // One frame at document time `ticks`: activate, begin, clear to the
+    // layout colour, state pushed, the layers, state popped, end, flip.
+    void draw_frame(GraphicsDeviceBaseC* device, int32_t ticks);
+    // Releases scene, file list, device set and frame time.
+    void end_run();
 
     SceneC* get_scene() const { return m_pScene; }
     ImportListC* get_file_list() const { return m_pFileList; }
