@@ -63,11 +63,16 @@ bool SoundSystemC::fail(int iError)
     return false;
 }
 
-SoundStreamC* SoundSystemC::find(FSOUND_STREAM* pHandle) const
+SoundStreamC* SoundSystemC::stream_of(FSOUND_STREAM* pHandle)
 {
+    if (!m_bInitialised) {
+        fail(FMOD_ERR_UNINITIALIZED);
+        return nullptr;
+    }
     for (const auto& pStream : m_rStreams)
         if (reinterpret_cast<FSOUND_STREAM*>(pStream.get()) == pHandle)
             return pStream.get();
+    fail(FMOD_ERR_INVALID_PARAM);
     return nullptr;
 }
 
@@ -81,7 +86,7 @@ int SoundSystemC::channel_of(const SoundStreamC* pStream) const
 
 bool SoundSystemC::init(int iMixRate, int iMaxChannels)
 {
-    std::lock_guard<std::recursive_mutex> rLock(m_rApiMutex);
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
     if (m_bInitialised)
         return fail(FMOD_ERR_BUSY);
     if (iMixRate < MIN_MIX_RATE || iMixRate > MAX_MIX_RATE || iMaxChannels < 1 || iMaxChannels > MAX_CHANNELS)
@@ -111,7 +116,7 @@ bool SoundSystemC::init(int iMixRate, int iMaxChannels)
 
 void SoundSystemC::close()
 {
-    std::lock_guard<std::recursive_mutex> rLock(m_rApiMutex);
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
     // The output goes first: once it is destroyed no mix call can run.
     m_pOutput.reset();
     {
@@ -124,7 +129,7 @@ void SoundSystemC::close()
 
 FSOUND_STREAM* SoundSystemC::open_stream(const char* pNameOrData, unsigned int uMode, int iLength)
 {
-    std::lock_guard<std::recursive_mutex> rLock(m_rApiMutex);
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
     if (!m_bInitialised) {
         fail(FMOD_ERR_UNINITIALIZED);
         return nullptr;
@@ -153,12 +158,10 @@ FSOUND_STREAM* SoundSystemC::open_stream(const char* pNameOrData, unsigned int u
 
 bool SoundSystemC::close_stream(FSOUND_STREAM* pHandle)
 {
-    std::lock_guard<std::recursive_mutex> rLock(m_rApiMutex);
-    if (!m_bInitialised)
-        return fail(FMOD_ERR_UNINITIALIZED);
-    SoundStreamC* pStream = find(pHandle);
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
+    SoundStreamC* pStream = stream_of(pHandle);
     if (!pStream)
-        return fail(FMOD_ERR_INVALID_PARAM);
+        return false;
     {
         std::lock_guard<std::mutex> rMixLock(m_rMixMutex);
         const int iChannel = channel_of(pStream);
@@ -179,13 +182,11 @@ void SoundSystemC::unassign(int iChannel, SoundStreamC::TimeT tNow)
 
 int SoundSystemC::play(int iChannel, FSOUND_STREAM* pHandle)
 {
-    std::lock_guard<std::recursive_mutex> rLock(m_rApiMutex);
-    if (!m_bInitialised) {
-        fail(FMOD_ERR_UNINITIALIZED);
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
+    SoundStreamC* pStream = stream_of(pHandle);
+    if (!pStream)
         return -1;
-    }
-    SoundStreamC* pStream = find(pHandle);
-    if (!pStream || iChannel < FSOUND_FREE || iChannel >= static_cast<int>(m_rChannels.size())) {
+    if (iChannel < FSOUND_FREE || iChannel >= static_cast<int>(m_rChannels.size())) {
         fail(FMOD_ERR_INVALID_PARAM);
         return -1;
     }
@@ -209,12 +210,10 @@ int SoundSystemC::play(int iChannel, FSOUND_STREAM* pHandle)
 
 bool SoundSystemC::stop(FSOUND_STREAM* pHandle)
 {
-    std::lock_guard<std::recursive_mutex> rLock(m_rApiMutex);
-    if (!m_bInitialised)
-        return fail(FMOD_ERR_UNINITIALIZED);
-    SoundStreamC* pStream = find(pHandle);
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
+    SoundStreamC* pStream = stream_of(pHandle);
     if (!pStream)
-        return fail(FMOD_ERR_INVALID_PARAM);
+        return false;
     std::lock_guard<std::mutex> rMixLock(m_rMixMutex);
     const int iChannel = channel_of(pStream);
     if (iChannel >= 0)
@@ -224,11 +223,11 @@ bool SoundSystemC::stop(FSOUND_STREAM* pHandle)
 
 bool SoundSystemC::set_time(FSOUND_STREAM* pHandle, int iMs)
 {
-    std::lock_guard<std::recursive_mutex> rLock(m_rApiMutex);
-    if (!m_bInitialised)
-        return fail(FMOD_ERR_UNINITIALIZED);
-    SoundStreamC* pStream = find(pHandle);
-    if (!pStream || iMs < 0)
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
+    SoundStreamC* pStream = stream_of(pHandle);
+    if (!pStream)
+        return false;
+    if (iMs < 0)
         return fail(FMOD_ERR_INVALID_PARAM);
     if (!pStream->set_position(uint64_t(iMs) * pStream->rate() / 1000))
         return fail(FMOD_ERR_FILE_BAD);
@@ -238,22 +237,14 @@ bool SoundSystemC::set_time(FSOUND_STREAM* pHandle, int iMs)
 int SoundSystemC::get_time(FSOUND_STREAM* pHandle)
 {
     const auto tNow = SoundStreamC::TimeT::clock::now();
-    std::lock_guard<std::recursive_mutex> rLock(m_rApiMutex);
-    if (!m_bInitialised) {
-        fail(FMOD_ERR_UNINITIALIZED);
-        return 0;
-    }
-    SoundStreamC* pStream = find(pHandle);
-    if (!pStream) {
-        fail(FMOD_ERR_INVALID_PARAM);
-        return 0;
-    }
-    return pStream->position_ms(tNow);
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
+    SoundStreamC* pStream = stream_of(pHandle);
+    return pStream ? pStream->position_ms(tNow) : 0;
 }
 
 bool SoundSystemC::set_pan(int iChannel, int iPan)
 {
-    std::lock_guard<std::recursive_mutex> rLock(m_rApiMutex);
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
     if (!m_bInitialised)
         return fail(FMOD_ERR_UNINITIALIZED);
     if (iChannel < 0 || iChannel >= static_cast<int>(m_rChannels.size()) || iPan < FSOUND_STEREOPAN || iPan > 255)
@@ -265,7 +256,7 @@ bool SoundSystemC::set_pan(int iChannel, int iPan)
 
 bool SoundSystemC::set_output(int iOutputType)
 {
-    std::lock_guard<std::recursive_mutex> rLock(m_rApiMutex);
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
     if (m_bInitialised)
         return fail(FMOD_ERR_BUSY);
     m_bSilentOutput = iOutputType == FSOUND_OUTPUT_NOSOUND;
@@ -274,7 +265,7 @@ bool SoundSystemC::set_output(int iOutputType)
 
 bool SoundSystemC::set_buffer_size(int iMs)
 {
-    std::lock_guard<std::recursive_mutex> rLock(m_rApiMutex);
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
     if (m_bInitialised)
         return fail(FMOD_ERR_BUSY);
     if (iMs < 1 || iMs > MAX_BUFFER_MS)

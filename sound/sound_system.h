@@ -47,12 +47,14 @@ private:
     };
 
     bool fail(int iError);
-    SoundStreamC* find(FSOUND_STREAM* pHandle) const;
+    // The stream behind a handle; null with the error recorded before
+    // FSOUND_Init or for a handle that is not an open stream.
+    SoundStreamC* stream_of(FSOUND_STREAM* pHandle);
     int channel_of(const SoundStreamC* pStream) const;
     void unassign(int iChannel, SoundStreamC::TimeT tNow); // holds m_rMixMutex
     void mix(int16_t* pOut, uint32_t ui32Frames, SoundStreamC::TimeT tAsked);
 
-    std::recursive_mutex m_rApiMutex;
+    std::mutex m_rApiMutex;
     std::atomic<int> m_iLastError{FMOD_ERR_NONE};
     bool m_bInitialised = false;
     bool m_bSilentOutput = false;
