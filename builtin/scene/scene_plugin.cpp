@@ -7,13 +7,14 @@
 
 #include "builtin/scene/scene_effect.h"
 #include "builtin/scene/scene_import.h"
+#include "builtin/scene/scene_to_image.h"
 #include "classes/class_desc.h"
 
 namespace {
 
 PluginClass::ClassDescC* const SCENE_PLUGIN_CLASSES[] = {
     scene_import_class_desc(),
-    // "Scene to Image" is registered here, between the two.
+    scene_to_image_class_desc(),
     scene_effect_class_desc(),
 };
 
