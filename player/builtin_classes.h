@@ -1,0 +1,24 @@
+// The classes built into the executable, registered from one table: the
+// OpenGL device driver, "R-Odava" and "JPG Image ", in that order, as
+// internal classes. The player program and the toolbox both call this before
+// loading plug-ins; the Scene plug-in's classes follow in PlayerC::init.
+// Descriptors are static objects; nobody deletes them. Main thread.
+#pragma once
+
+#include <cstdint>
+
+class ClassRegistryC;
+
+namespace PluginClass {
+class ClassDescC;
+}
+
+namespace zx {
+
+int32_t builtin_class_count();
+// Null outside the range.
+PluginClass::ClassDescC* builtin_class(int32_t index);
+// Registers every built-in class, in table order.
+void register_builtin_classes(ClassRegistryC& registry);
+
+} // namespace zx

@@ -1,0 +1,28 @@
+// The player's command line: at most one switch, compared without regard to
+// case. "/ed", "/em", "/ea" write the embedded libraries, media or both next
+// to the program and exit; "/sd", "/sm", "/sa" take libraries, media or both
+// from files in the current folder; any other single argument plays as with
+// none; more than one argument is invalid.
+#pragma once
+
+#include <string>
+
+namespace zx {
+
+struct PlayerSwitchesC {
+    bool m_bValid = true;
+    bool m_bExportLibraries = false;
+    bool m_bExportMedia = false;
+    bool m_bLibrariesFromDisk = false;
+    bool m_bMediaFromDisk = false;
+
+    bool is_export() const { return m_bExportLibraries || m_bExportMedia; }
+};
+
+PlayerSwitchesC parse_player_switches(int argc, const char* const* argv);
+
+// The folder part of the program's own path (the first command-line
+// element), with its trailing separator; empty when it names no folder.
+std::string program_folder(const char* argv0);
+
+} // namespace zx

@@ -1,0 +1,183 @@
+// The player program's entry point: one optional switch, the setup dialog,
+// the loading window while the sound library, the built-in classes, the
+// effect library and the document are brought in, then playback with the
+// mouse cursor hidden. Every failure on this road is fatal: a "Fatal Error"
+// box and a fixed exit code. Main thread, plus the loading worker.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes/library.h"
+#include "classes/plugin_api.h"
+#include "foundation/message_sink.h"
+#include "player/builtin_classes.h"
+#include "player/player.h"
+#include "shell/command_line.h"
+#include "shell/cursor.h"
+#include "shell/display.h"
+#include "shell/fatal_error.h"
+#include "shell/loading_window.h"
+#include "shell/message_presenter.h"
+#include "shell/ppm_picture.h"
+#include "shell/resource_export.h"
+#include "shell/resources.h"
+#include "shell/setup_dialog.h"
+#include "shell/setup_override.h"
+#include "shell/sound_binding.h"
+
+namespace {
+
+// Libraries stay loaded for the life of the process, as mapped libraries
+// always did; the player's objects are gone before the process ends.
+zx::LibraryC g_rSoundLibrary;
+zx::LibraryC g_rEffectLibrary;
+std::vector<uint8_t> g_rMusicFile;
+
+void export_or_die(const char* type, const char* name, const std::string& folder, const char* fileName,
+                   const char* reportName)
+{
+    if (!zx::export_resource(type, name, folder, fileName))
+        zx::fatal_error(std::string(reportName) + " failed to be exported.", zx::EXIT_FATAL_START);
+}
+
+bool open_library(zx::LibraryC& lib, bool fromDisk, const char* fileName, const char* resourceName)
+{
+    if (fromDisk)
+        return lib.open_file(fileName);
+    const auto res = zx::find_resource(zx::RES_TYPE_LIBRARY, resourceName);
+    return res && lib.open_memory(res->m_pData, res->m_uiSize, fileName);
+}
+
+// A failure of the load road: the text and exit code fatal_error shows once
+// the loading window is gone.
+struct LoadFailureC {
+    std::string m_sText;
+    int m_iCode = 0;
+};
+
+int32_t fail(LoadFailureC& failure, std::string text, int code)
+{
+    failure.m_sText = std::move(text);
+    failure.m_iCode = code;
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!zx::messages_to_stderr_only())
+        zx::install_message_presenter();
+    const zx::PlayerSwitchesC sw = zx::parse_player_switches(argc, argv);
+    if (!sw.m_bValid)
+        zx::fatal_error("Invalid command-line parameters.", zx::EXIT_FATAL_START);
+
+    if (sw.is_export()) {
+        const std::string folder = zx::program_folder(argv[0]);
+        if (sw.m_bExportLibraries) {
+            export_or_die(zx::RES_TYPE_LIBRARY, zx::RES_SOUND_LIBRARY, folder, zx::SOUND_LIBRARY_FILE,
+                          zx::SOUND_LIBRARY_FILE);
+            export_or_die(zx::RES_TYPE_LIBRARY, zx::RES_EFFECT_LIBRARY, folder, zx::EFFECT_LIBRARY_FILE,
+                          zx::EFFECT_LIBRARY_FILE);
+        }
+        if (sw.m_bExportMedia) {
+            export_or_die(zx::RES_TYPE_DOCUMENT, zx::RES_DOCUMENT, folder, zx::DOCUMENT_FILE, "demo");
+            export_or_die(zx::RES_TYPE_MUSIC, zx::RES_MUSIC, folder, zx::MUSIC_FILE, "music");
+        }
+        return 0;
+    }
+
+    if (!zx::display_available()) {
+        std::fprintf(stderr,
+                     "zorbanex-player: no display. The player needs a display to show the demo; "
+                     "without one, 'zorbanex render DOC -o demo.mp4 --music MUSIC' renders it to a "
+                     "video (export the demo with '/ea' first).\n");
+        return 1;
+    }
+
+    std::string title = "kestrune";
+    if (const auto t = zx::find_resource(zx::RES_TYPE_TEXT, zx::RES_TITLE); t && t->m_uiSize > 0)
+        title.assign(reinterpret_cast<const char*>(t->m_pData), std::min<size_t>(t->m_uiSize, 255));
+    zx::DialogPictureC picture;
+    if (const auto p = zx::find_resource(zx::RES_TYPE_BITMAP, zx::RES_DIALOG_PICTURE))
+        picture = zx::picture_from_ppm(p->m_pData, p->m_uiSize);
+
+    zx::SetupResultC setup;
+    if (!zx::setup_from_environment(&setup)) {
+        zx::SetupDialogOptionsC options;
+        options.m_sTitle = title;
+        options.m_rPicture = picture;
+        setup = zx::setup_dialog(options);
+    }
+    if (setup.m_i32Result != zx::DIALOG_IDOK)
+        return 0;
+
+    std::unique_ptr<PlayerC> player;
+    LoadFailureC failure;
+    zx::run_with_loading_window(title, picture, [&](const zx::ProgressF& progress) -> int32_t {
+        player = std::make_unique<PlayerC>();
+        player->load_plugins("plugins");
+
+        if (!open_library(g_rSoundLibrary, sw.m_bLibrariesFromDisk, zx::SOUND_LIBRARY_FILE,
+                          zx::RES_SOUND_LIBRARY))
+            return fail(failure, std::string(zx::SOUND_LIBRARY_FILE) + " failed to be loaded.",
+                        zx::EXIT_FATAL_START);
+        if (!zx::bind_sound_library([](const char* name) { return g_rSoundLibrary.symbol(name); }))
+            return fail(failure, std::string(zx::SOUND_LIBRARY_FILE) + " failed to be initialized.",
+                        zx::EXIT_FATAL_START);
+
+        zx::register_builtin_classes(*player->get_class_registry());
+
+        // An ELF library has no export positions: the descriptor getter and
+        // the count are taken by their names.
+        if (!open_library(g_rEffectLibrary, sw.m_bLibrariesFromDisk, zx::EFFECT_LIBRARY_FILE,
+                          zx::RES_EFFECT_LIBRARY))
+            return fail(failure, std::string(zx::EFFECT_LIBRARY_FILE) + " failed to be loaded.",
+                        zx::EXIT_FATAL_START);
+        auto count = reinterpret_cast<PluginCountF>(g_rEffectLibrary.symbol(PLUGIN_PLAIN_COUNT));
+        auto desc = reinterpret_cast<PluginClassDescF>(g_rEffectLibrary.symbol(PLUGIN_PLAIN_CLASSDESC));
+        if (!count || !desc)
+            return fail(failure, std::string(zx::EFFECT_LIBRARY_FILE) + " failed to be loaded.",
+                        zx::EXIT_FATAL_START);
+        for (int32_t i = 0; i < count(); ++i)
+            player->register_class(desc(i));
+
+        if (!player->init(nullptr, setup.m_bFullscreen))
+            return fail(failure, "Player failed to initialize.", zx::EXIT_FATAL_PLAYER);
+        player->set_resolution(640, 480);
+        if (setup.m_i32Resolution >= 0 && setup.m_i32Resolution <= 8) {
+            const zx::ResolutionC r = zx::resolution_for_index(setup.m_i32Resolution);
+            player->set_resolution(r.m_i32Width, r.m_i32Height);
+        }
+        static zx::ProgressF s_fProgress;
+        s_fProgress = progress;
+        player->set_progress_callback([](float p) { s_fProgress(p); });
+
+        int32_t status = 0;
+        if (sw.m_bMediaFromDisk) {
+            if (!zx::read_whole_file(zx::MUSIC_FILE, g_rMusicFile))
+                return fail(failure, "loading music failed.", zx::EXIT_FATAL_MEDIA);
+            player->set_music_data(g_rMusicFile.data(), static_cast<uint32_t>(g_rMusicFile.size()));
+            status = player->load_document(zx::DOCUMENT_FILE);
+        } else {
+            if (const auto music = zx::find_resource(zx::RES_TYPE_MUSIC, zx::RES_MUSIC))
+                player->set_music_data(music->m_pData, static_cast<uint32_t>(music->m_uiSize));
+            const auto doc = zx::find_resource(zx::RES_TYPE_DOCUMENT, zx::RES_DOCUMENT);
+            status = doc ? player->load_document_memory(doc->m_pData, static_cast<uint32_t>(doc->m_uiSize))
+                         : player->load_document_memory(nullptr, 0);
+        }
+        if (status != 0)
+            return fail(failure, "loading demo failed.", zx::EXIT_FATAL_MEDIA);
+        return 0;
+    });
+    if (failure.m_iCode != 0)
+        zx::fatal_error(failure.m_sText, failure.m_iCode);
+
+    zx::hide_cursor();
+    const int32_t result = player->run();
+    zx::show_cursor();
+    player.reset();
+    return result;
+}

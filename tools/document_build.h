@@ -1,0 +1,34 @@
+// `build`: a document from JSON, as `dump` writes it or sparse and written by
+// hand. Every object is made through the class registry (effects, importables,
+// device drivers) or by the engine's own classes (scene, layers, file list),
+// filled through their operations, and written by their own `save` through
+// the document writer; the toolbox writes only the top-level chunks around
+// them. File bodies without an operation to set them (a picture's bytes, a
+// "Scene to Image"'s file, a class the toolbox has no shape for) are given to
+// the importable's own `load`, as a document would give them.
+//
+// Omitted parts take the class's defaults; omitted top-level sections are not
+// written, except "devices", which defaults to one OpenGL device driver (a
+// document without one does not load). Every complaint throws JsonErrorC
+// naming the JSON member. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ClassRegistryC;
+
+namespace zx::tools {
+
+struct BuildOptionsC {
+    // Folder that "source" paths are relative to.
+    std::string m_sBaseFolder = ".";
+    // Whether "source" may read files at all (not for untrusted input).
+    bool m_bReadSources = true;
+};
+
+std::vector<uint8_t> build_document(ClassRegistryC* registry, const std::string& jsonText,
+                                    const BuildOptionsC& options);
+
+} // namespace zx::tools

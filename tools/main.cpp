@@ -1,0 +1,25 @@
+// `zorbanex`: the toolbox for Zorbanex documents. One subcommand per file
+// (commands.h); this file only puts them together. Messages the engine shows
+// go to standard error as "caption: text".
+#include <CLI/CLI.hpp>
+
+#include "tools/commands.h"
+#include "tools/tool_session.h"
+
+int main(int argc, char** argv)
+{
+    zx::tools::print_messages_to_stderr();
+    CLI::App app{"zorbanex: inspect, evaluate and build Zorbanex documents", "zorbanex"};
+    app.require_subcommand(1);
+    zx::tools::ToolContextC context;
+    app.add_option("--plugins", context.m_sPluginFolder, "Folder of plug-in libraries (*.so) to register");
+    zx::tools::add_dump_command(app, context);
+    zx::tools::add_build_command(app, context);
+    zx::tools::add_eval_command(app, context);
+    zx::tools::add_classes_command(app, context);
+    zx::tools::add_render_command(app, context);
+    zx::tools::add_play_command(app, context);
+    zx::tools::add_pack_command(app, context);
+    CLI11_PARSE(app, argc, argv);
+    return context.m_iExitCode;
+}

@@ -1,0 +1,52 @@
+// What every document subcommand of the toolbox starts from: a player object
+// with the built-in classes, any plug-in libraries asked for, and the Scene
+// plug-in's classes (PlayerC::init), registered in the same order as the
+// player program registers them. Documents are read whole into memory and
+// loaded from there, so the bytes the toolbox inspects are the bytes the
+// engine loaded.
+//
+// Failures the user caused (a missing file, a document the engine refuses)
+// throw ToolErrorC with the text to print; the engine's own "Load Error"
+// messages go through the message sink first. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "player/player.h"
+
+namespace zx::tools {
+
+class ToolErrorC : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ToolSessionC {
+public:
+    // `pluginFolder` empty: no plug-in libraries.
+    explicit ToolSessionC(const std::string& pluginFolder = "");
+    ToolSessionC(const ToolSessionC&) = delete;
+    ToolSessionC& operator=(const ToolSessionC&) = delete;
+
+    PlayerC& player() { return m_rPlayer; }
+    ClassRegistryC* registry() { return m_rPlayer.get_class_registry(); }
+
+    // Loads a document image into the player; ToolErrorC("the engine
+    // refused ...") when the load fails (the engine has shown why).
+    void load(const std::vector<uint8_t>& bytes, const std::string& name);
+
+private:
+    PlayerC m_rPlayer;
+};
+
+// The whole file; ToolErrorC naming the file and the system's reason.
+std::vector<uint8_t> read_file(const std::string& path);
+void write_file(const std::string& path, const void* data, size_t size);
+
+// Presenter for the message sink: "caption: text" on standard error.
+void print_messages_to_stderr();
+
+} // namespace zx::tools
