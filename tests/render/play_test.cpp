@@ -1,0 +1,168 @@
+// `zorbanex play` as a user runs it: the program itself, started on a small
+// document. Without a display it says what to do instead (label unit); under
+// Xvfb it plays to the document's end with the music found next to the
+// document, or silently without a sound library (label window, built as its
+// own executable with ZX_PLAY_WINDOW_TESTS).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "document/scene.h"
+#include "shell/display.h"
+#include "tests/document/test_support.h"
+#include "tests/render/render_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunC {
+    int m_iStatus = -1;
+    std::string m_sOutput; // standard output and error
+    double m_f64Seconds = 0.0;
+};
+
+// Runs `zorbanex ARGS` from `folder` through the shell.
+RunC run(const std::string& folder, const std::string& program, const std::string& args,
+         const std::string& environment = "")
+{
+    RunC r;
+    const std::string command = "cd '" + folder + "' && " + environment + " '" + program + "' " + args + " 2>&1";
+    const auto start = std::chrono::steady_clock::now();
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return r;
+    }
+    char buffer[512];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.m_sOutput.append(buffer, n);
+    const int status = pclose(pipe);
+    r.m_iStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.m_f64Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r;
+}
+
+// The build's program, named by the build (ZX_ZORBANEX_PROGRAM).
+std::string zorbanex() { return ZX_ZORBANEX_PROGRAM; }
+
+// A document of `length` ticks at 120 bpm (2048 a second) with no layers:
+// frames of the layout colour only.
+void write_plain_document(const std::string& path, int32_t length, const char* music)
+{
+    SceneC scene;
+    scene.set_size(320, 240);
+    scene.set_length(length);
+    const std::vector<uint8_t> bytes =
+        zxtest::write_document(&scene, nullptr, {{CLASSID_OPENGL_DEVICE, "OpenGL Device Driver"}}, music);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+class PlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_sFolder = rendertest::scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        write_plain_document(m_sFolder + "/demo.dmo", 1024, "C:\\Demo\\tune.mp3");
+    }
+    void TearDown() override { fs::remove_all(m_sFolder); }
+    std::string m_sFolder;
+};
+
+} // namespace
+
+#ifndef ZX_PLAY_WINDOW_TESTS
+
+TEST_F(PlayTest, WithoutADisplayPointsToRender)
+{
+    const RunC r = run(m_sFolder, zorbanex(), "play demo.dmo", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(r.m_iStatus, 1);
+    EXPECT_EQ(r.m_sOutput, "zorbanex play: playing needs a display and none is available (DISPLAY / "
+                           "WAYLAND_DISPLAY); `zorbanex render DOC -o FILE.mp4` makes a video without one\n");
+}
+
+TEST_F(PlayTest, CommandLineComplaints)
+{
+    struct {
+        const char* args;
+        const char* text;
+    } rows[] = {
+        {"play absent.dmo", "zorbanex play: cannot open \"absent.dmo\": No such file or directory\n"},
+        {"play demo.dmo --music absent.mp3", "zorbanex play: cannot open \"absent.mp3\": No such file or directory\n"},
+        {"play demo.dmo --fullscreen --resolution 800", "zorbanex play: --resolution \"800\": give WIDTHxHEIGHT\n"},
+        {"play demo.dmo --resolution 800x600",
+         "zorbanex play: --resolution is the full-screen size: give --fullscreen too\n"},
+    };
+    for (const auto& row : rows) {
+        const RunC r = run(m_sFolder, zorbanex(), row.args, "env -u DISPLAY -u WAYLAND_DISPLAY");
+        EXPECT_EQ(r.m_iStatus, 1) << row.args;
+        EXPECT_EQ(r.m_sOutput, row.text) << row.args;
+    }
+}
+
+#else
+
+class PlayWindowTest : public PlayTest {
+protected:
+    void SetUp() override
+    {
+        if (!zx::display_available())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        PlayTest::SetUp();
+    }
+};
+
+// Half a second of document, timed by the music found under its bare name
+// next to the document: handed to the sound library as a memory stream
+// (mode 0x802B = 32811), whose position then times the frames.
+TEST_F(PlayWindowTest, PlaysToTheEndWithTheMusicNextToTheDocument)
+{
+    rendertest::make_test_mp3(m_sFolder + "/tune.mp3", 2.0);
+    const std::string trace = m_sFolder + "/sound.txt";
+    const RunC r = run(m_sFolder, zorbanex(), "play demo.dmo", "ZORBANEX_SOUND_TRACE='" + trace + "'");
+    EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
+    EXPECT_LT(r.m_f64Seconds, 20.0);
+    std::ifstream in(trace);
+    const std::string calls((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(calls.find("Called: FSOUND_Init(44100, 32, 0) = 1"), std::string::npos) << calls;
+    EXPECT_NE(calls.find(", 32811, "), std::string::npos) << calls;
+    EXPECT_NE(calls.find("Called: FSOUND_Stream_GetTime("), std::string::npos);
+    EXPECT_NE(calls.find("Called: FSOUND_Close()"), std::string::npos);
+}
+
+TEST_F(PlayWindowTest, FullScreenAtAResolution)
+{
+    const RunC r = run(m_sFolder, zorbanex(), "play demo.dmo --fullscreen --resolution 640x480");
+    EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
+    EXPECT_NE(r.m_sOutput.find("zorbanex play: the document's music \"C:\\Demo\\tune.mp3\" was not found; "
+                               "playing on the timer (give --music FILE)\n"),
+              std::string::npos)
+        << r.m_sOutput;
+}
+
+// A copy of the program without fmod.so beside it plays on the timer.
+TEST_F(PlayWindowTest, WithoutTheSoundLibraryPlaysSilently)
+{
+    const std::string copy = m_sFolder + "/bin/zorbanex";
+    fs::create_directories(m_sFolder + "/bin");
+    fs::copy_file(zorbanex(), copy);
+    rendertest::make_test_mp3(m_sFolder + "/tune.mp3", 1.0);
+    const RunC r = run(m_sFolder, copy, "play demo.dmo");
+    EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
+    EXPECT_NE(r.m_sOutput.find("zorbanex play: no sound library (no fmod.so next to the program or in the current "
+                               "folder); playing silently on the timer\n"),
+              std::string::npos)
+        << r.m_sOutput;
+    EXPECT_EQ(r.m_sOutput.find("FMOD Error"), std::string::npos) << r.m_sOutput;
+}
+
+#endif

@@ -1,0 +1,145 @@
+// What `zorbanex render` accepts on its command line and the exact complaint
+// for each thing it refuses, before any document is read.
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+#include "tools/commands.h"
+#include "tools/render_options.h"
+#include "tools/tool_session.h"
+
+using namespace zx::tools;
+
+namespace {
+
+RenderArgsC args(const std::string& output)
+{
+    RenderArgsC a;
+    a.m_sDocument = "demo.dmo";
+    a.m_sOutput = output;
+    return a;
+}
+
+std::string complaint(const RenderArgsC& a)
+{
+    try {
+        parse_render_args(a);
+    } catch (const ToolErrorC& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
+
+} // namespace
+
+TEST(RenderOptionsTest, OutputKinds)
+{
+    RenderArgsC one = args("shot.png");
+    one.m_sAt = "-20";
+    const RenderOptionsC o1 = parse_render_args(one);
+    EXPECT_EQ(o1.m_eOutput, RenderOutputE::PNG_FRAME);
+    EXPECT_EQ(o1.m_i32At, -20);
+
+    for (const char* video : {"out.mp4", "OUT.MP4", "a/b.mkv", "clip.mov"})
+        EXPECT_EQ(parse_render_args(args(video)).m_eOutput, RenderOutputE::VIDEO) << video;
+    for (const char* folder : {"frames", "frames/", "out.avi", "x.png.d"})
+        EXPECT_EQ(parse_render_args(args(folder)).m_eOutput, RenderOutputE::PNG_FOLDER) << folder;
+}
+
+TEST(RenderOptionsTest, SequenceOptions)
+{
+    RenderArgsC a = args("out.mp4");
+    a.m_sFps = "30000/1001";
+    a.m_sSize = "640x360";
+    a.m_sFrom = "1.25";
+    a.m_sTo = "3";
+    a.m_sMusic = "song.mp3";
+    a.m_bQuiet = true;
+    const RenderOptionsC o = parse_render_args(a);
+    EXPECT_EQ(o.m_rRate.m_i64Num, 30000);
+    EXPECT_EQ(o.m_rRate.m_i64Den, 1001);
+    EXPECT_EQ(o.m_i32Width, 640);
+    EXPECT_EQ(o.m_i32Height, 360);
+    EXPECT_EQ(o.m_oFromNs, std::optional<int64_t>(1250000000));
+    EXPECT_EQ(o.m_oToNs, std::optional<int64_t>(3000000000));
+    EXPECT_EQ(o.m_sMusic, "song.mp3");
+    EXPECT_TRUE(o.m_bQuiet);
+
+    const RenderOptionsC d = parse_render_args(args("frames"));
+    EXPECT_EQ(d.m_rRate.m_i64Num, 30);
+    EXPECT_EQ(d.m_rRate.m_i64Den, 1);
+    EXPECT_EQ(d.m_i32Width, 0);
+    EXPECT_FALSE(d.m_oFromNs.has_value());
+}
+
+TEST(RenderOptionsTest, Complaints)
+{
+    struct {
+        const char* what;
+        RenderArgsC a;
+        const char* text;
+    } rows[] = {
+        {"no output", [] { return args(""); }(), "no output given (-o frame.png, -o FOLDER or -o FILE.mp4)"},
+        {"tick not a number", [] { auto a = args("f.png"); a.m_sAt = "1.5"; return a; }(),
+         "--at \"1.5\": give the frame's time in ticks, a whole number"},
+        {"tick too large", [] { auto a = args("f.png"); a.m_sAt = "2147483648"; return a; }(),
+         "--at \"2147483648\": give the frame's time in ticks, a whole number"},
+        {"one frame as a video", [] { auto a = args("f.mp4"); a.m_sAt = "10"; return a; }(),
+         "--at draws one frame as a PNG picture; \"f.mp4\" is a video"},
+        {"one frame with a rate", [] { auto a = args("f.png"); a.m_sAt = "10"; a.m_sFps = "25"; return a; }(),
+         "--at draws one frame; --fps, --from and --to are for a sequence of frames"},
+        {"one picture without a tick", [] { return args("shot.PNG"); }(),
+         "\"shot.PNG\" names one picture: give --at T for the frame at tick T, or a folder for every frame"},
+        {"bad rate", [] { auto a = args("out"); a.m_sFps = "30fps"; return a; }(),
+         "--fps \"30fps\": give frames per second as N, N/D (30000/1001) or a decimal, from 1/1000 to 1000"},
+        {"zero rate", [] { auto a = args("out"); a.m_sFps = "0"; return a; }(),
+         "--fps \"0\": give frames per second as N, N/D (30000/1001) or a decimal, from 1/1000 to 1000"},
+        {"size without x", [] { auto a = args("out"); a.m_sSize = "640"; return a; }(),
+         "--size \"640\": give WIDTHxHEIGHT, each side from 1 to 16384 and at most 67108864 pixels in all"},
+        {"size zero", [] { auto a = args("out"); a.m_sSize = "0x480"; return a; }(),
+         "--size \"0x480\": give WIDTHxHEIGHT, each side from 1 to 16384 and at most 67108864 pixels in all"},
+        {"size too many pixels", [] { auto a = args("out"); a.m_sSize = "16384x16384"; return a; }(),
+         "--size \"16384x16384\": give WIDTHxHEIGHT, each side from 1 to 16384 and at most 67108864 pixels in all"},
+        {"bad start", [] { auto a = args("out"); a.m_sFrom = "-1"; return a; }(),
+         "--from \"-1\": give seconds as a number such as 12 or 1.5 (at most nine decimals)"},
+        {"bad end", [] { auto a = args("out"); a.m_sTo = "1:30"; return a; }(),
+         "--to \"1:30\": give seconds as a number such as 12 or 1.5 (at most nine decimals)"},
+        {"end before start", [] { auto a = args("out"); a.m_sFrom = "2.5"; a.m_sTo = "2.25"; return a; }(),
+         "--from (2.5 s) must come before --to (2.25 s)"},
+        {"empty span", [] { auto a = args("out"); a.m_sFrom = "3"; a.m_sTo = "3.000"; return a; }(),
+         "--from (3 s) must come before --to (3 s)"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(complaint(row.a), row.text) << row.what;
+}
+
+// The command line itself: the document and -o are required, and options
+// reach the checks above unchanged.
+TEST(RenderOptionsTest, CommandLine)
+{
+    auto parse = [](std::vector<std::string> words) {
+        CLI::App app;
+        ToolContextC context;
+        add_render_command(app, context);
+        std::reverse(words.begin(), words.end());
+        app.parse(words);
+        return context.m_iExitCode;
+    };
+    EXPECT_THROW(parse({"render", "doc.dmo"}), CLI::RequiredError);
+    EXPECT_THROW(parse({"render", "-o", "out.mp4"}), CLI::RequiredError);
+    EXPECT_THROW(parse({"render", "doc.dmo", "-o", "x", "--speed", "2"}), CLI::ExtrasError);
+    // Checked before the document is read: a bad rate fails with exit code 1
+    // even though the document does not exist.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse({"render", "missing.dmo", "-o", "x", "--fps", "fast"}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zorbanex render: --fps \"fast\": give frames per second as N, N/D (30000/1001) or a decimal, "
+              "from 1/1000 to 1000\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse({"render", "missing.dmo", "-o", "x"}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zorbanex render: cannot open \"missing.dmo\": No such file or directory\n");
+}
