@@ -1,0 +1,111 @@
+// The `zorbanex` program itself: every subcommand answers --help, `classes`
+// lists the registered classes with their libraries, and failures end with a
+// clear message on standard error and a non-zero exit code, without
+// writing anything.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "classes/class_registry.h"
+#include "tools_test_support.h"
+
+using namespace zxtools;
+
+TEST(ToolCommand, EverySubcommandAnswersHelp)
+{
+    for (const char* sub : {"dump", "build", "eval", "classes"}) {
+        SCOPED_TRACE(sub);
+        const RunC run = run_tool({sub, "--help"});
+        EXPECT_EQ(run.m_iExitCode, 0);
+        EXPECT_NE(run.m_sOut.find("Usage:"), std::string::npos);
+        EXPECT_EQ(run.m_sErr, "");
+    }
+}
+
+TEST(ToolCommand, ClassesListsTheBuiltInClassesAsInternal)
+{
+    const RunC run = run_tool({"classes"});
+    ASSERT_EQ(run.m_iExitCode, 0);
+    zx::tools::ToolSessionC session;
+    ClassRegistryC* registry = session.registry();
+    std::string expected;
+    for (int32_t i = 0; i < registry->get_class_count(); ++i) {
+        PluginClass::ClassDescC* desc = registry->get_classdesc_by_index(uint32_t(i));
+        char line[256];
+        std::snprintf(line, sizeof line, "<internal>   (0x%08x, 0x%08x)  family 0x%08x  \"%s\"\n",
+                      desc->get_class_id().get_a(), desc->get_class_id().get_b(), desc->get_super_class_id().get(),
+                      desc->get_name());
+        expected += line;
+    }
+    EXPECT_EQ(run.m_sOut, expected);
+    // The built-in table first, in its order, then the Scene plug-in.
+    EXPECT_EQ(run.m_sOut.find("<internal>   (0x00000000, 0x00002710)  family 0x03000001  \"OpenGL Device Driver\"\n"
+                              "<internal>   (0x18da039d, 0xa74b471f)  family 0x01000000  \"R-Odava\"\n"),
+              0u);
+    EXPECT_NE(run.m_sOut.find("<internal>   (0x00000000, 0x0000000b)  family 0x02000000  \"Scene\"\n"),
+              std::string::npos);
+    EXPECT_NE(run.m_sOut.find("<internal>   (0x00000000, 0x0000000a)  family 0x01000000  \"Scene Effect\"\n"),
+              std::string::npos);
+}
+
+TEST(ToolCommand, BuildDumpEvalThroughFiles)
+{
+    write_text(scratch() / "doc.json", R"({"music": "tune.mp3", "scene": {"layers": [{"span": {"on": [[0, 10]]}}]}})");
+    const RunC built = run_tool({"build", "doc.json", "-o", "doc.dmo"});
+    ASSERT_EQ(built.m_iExitCode, 0) << built.m_sErr;
+    EXPECT_EQ(built.m_sErr, "");
+    const RunC dumped = run_tool({"dump", "doc.dmo", "-o", "doc.dump.json"});
+    ASSERT_EQ(dumped.m_iExitCode, 0) << dumped.m_sErr;
+    EXPECT_EQ(dumped.m_sOut, "");
+    const RunC toStdout = run_tool({"dump", "doc.dmo"});
+    const BytesT written = read_file(scratch() / "doc.dump.json");
+    EXPECT_EQ(toStdout.m_sOut, std::string(written.begin(), written.end()));
+    EXPECT_NE(toStdout.m_sOut.find("\"music\": \"tune.mp3\""), std::string::npos);
+    const RunC evaluated = run_tool({"eval", "doc.dmo", "--at", "5"});
+    EXPECT_EQ(evaluated.m_iExitCode, 0);
+    EXPECT_EQ(evaluated.m_sOut.rfind("{\n  \"time\": 5,\n  \"length\": 20480,\n", 0), 0u);
+}
+
+TEST(ToolCommand, FailuresSayWhyAndExitNonZero)
+{
+    write_text(scratch() / "bad.json", R"({"scene": {"layers": [{"effects": [{"class_name": "Nope"}]}]}})");
+    write_text(scratch() / "not-a-document.dmo", "TIRNA|SOMETHING ELSE");
+    // A document whose only device class is not registered.
+    write_text(scratch() / "no-device.json",
+               R"({"devices": [{"class": [0, 10000], "class_name": "Gone Driver"}], "chunk_order": ["devices"]})");
+    struct CaseC {
+        std::vector<std::string> m_rArgs;
+        std::string m_sErr;
+    };
+    const CaseC cases[] = {
+        {{"dump", "missing.dmo"}, "zorbanex dump: cannot open \"missing.dmo\": No such file or directory\n"},
+        {{"eval", "missing.dmo", "--at", "0"}, "zorbanex eval: cannot open \"missing.dmo\": No such file or directory\n"},
+        {{"build", "bad.json", "-o", "out.dmo"},
+         "zorbanex build: \"bad.json\": scene.layers[0].effects[0].class_name: unknown class \"Nope\"\n"},
+        {{"dump", "not-a-document.dmo"},
+         "Load Error: File is in wrong format.\nzorbanex dump: the engine refused \"not-a-document.dmo\" (status 6)\n"},
+    };
+    for (const CaseC& c : cases) {
+        SCOPED_TRACE(c.m_rArgs[0] + " " + c.m_rArgs[1]);
+        const RunC run = run_tool(c.m_rArgs);
+        EXPECT_EQ(run.m_iExitCode, 1);
+        EXPECT_EQ(run.m_sErr, c.m_sErr);
+        EXPECT_EQ(run.m_sOut, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch() / "out.dmo"));
+}
+
+TEST(ToolCommand, BuildRefusesADocumentTheEngineWouldRefuse)
+{
+    // Tempo 0 gives no tick rate: the engine refuses such a scene.
+    write_text(scratch() / "no-tempo.json", R"({"scene": {"beats_per_min": 0}})");
+    const RunC run = run_tool({"build", "no-tempo.json", "-o", "no-tempo.dmo"});
+    EXPECT_EQ(run.m_iExitCode, 1);
+    EXPECT_EQ(run.m_sErr.rfind("Load Error: Loading file failed.\n\nFollowing error occured:\n", 0), 0u) << run.m_sErr;
+    EXPECT_NE(run.m_sErr.find("zorbanex build: the engine refused \"no-tempo.dmo\" (status 6)\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(scratch() / "no-tempo.dmo"));
+    // --no-check writes it anyway (for fixtures of broken documents).
+    const RunC unchecked = run_tool({"build", "no-tempo.json", "-o", "no-tempo.dmo", "--no-check"});
+    EXPECT_EQ(unchecked.m_iExitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(scratch() / "no-tempo.dmo"));
+}

@@ -1,0 +1,55 @@
+// Fixtures for the toolbox tests: a session with the built-in classes whose
+// messages are recorded, building and dumping through the library, running
+// the `zorbanex` program itself, a document made in code with the engine's
+// classes and the document writer (no toolbox code involved), and a small
+// JPEG made with libjpeg-turbo.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/message_sink.h"
+#include "tools/tool_session.h"
+
+namespace zxtools {
+
+using BytesT = std::vector<uint8_t>;
+
+// The session's registry when the "JPG Image " class is registered.
+bool jpg_registered(zx::tools::ToolSessionC& session);
+
+// build_document with a fresh session; the base folder is the scratch one.
+BytesT build(const std::string& json);
+// dump_document of bytes the engine accepts, as JSON text.
+std::string dump(const BytesT& bytes);
+
+// A document with every class that exists (the "JPG Image " importable when
+// it is registered): comment, editor data, music, device, a folder, a
+// nested scene used by a Scene Effect with an animated file track, a "Scene
+// to Image", R-Odava with animated and labelled parameters, markers and an
+// unknown top-level chunk. Made with the engine's classes and saved through
+// the memory writer.
+BytesT document_made_in_code();
+
+// A 16 x 8 RGB JPEG.
+BytesT small_jpeg();
+std::string base64(const BytesT& bytes);
+
+// This test process's scratch folder (removed at exit).
+const std::filesystem::path& scratch();
+void write_file(const std::filesystem::path& path, const BytesT& bytes);
+void write_text(const std::filesystem::path& path, const std::string& text);
+BytesT read_file(const std::filesystem::path& path);
+
+struct RunC {
+    int m_iExitCode = -1;
+    std::string m_sOut;
+    std::string m_sErr;
+};
+// Runs the built `zorbanex` with the arguments (each quoted for the shell),
+// in the scratch folder.
+RunC run_tool(const std::vector<std::string>& args);
+
+} // namespace zxtools
