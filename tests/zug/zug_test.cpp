@@ -3,7 +3,6 @@
 // document chunk, and drawn on the headless OpenGL device.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,8 +29,8 @@ class ZugTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* dir = std::getenv("ZX_BINARY_DIR");
-        ASSERT_NE(dir, nullptr);
+        // The build puts zug.so at the top of the build folder.
+        const char* dir = ZX_ZUG_FOLDER;
         m_rRegistry.load_plugins(dir);
         ASSERT_NE(m_rRegistry.find_classdesc(FLASH), nullptr) << "zug.so not found in " << dir;
     }
