@@ -307,7 +307,7 @@ BytesT read_file(const std::filesystem::path& path)
 
 RunC run_tool(const std::vector<std::string>& args)
 {
-    const char* binaryDir = std::getenv("ZX_BINARY_DIR");
+    const char* binaryDir = ZX_TOOLS_BINARY_DIR;
     std::string command = "cd '" + scratch().string() + "' && '" + std::string(binaryDir ? binaryDir : ".") +
                           "/tools/zorbanex'";
     for (const std::string& a : args)
