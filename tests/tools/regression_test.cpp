@@ -1,7 +1,8 @@
-// Inputs the fuzz targets once crashed on (fuzz/regressions/, named after
-// the defect): each document is loaded from memory as the player loads its
-// embedded one; a refused document must say so with a "Load Error" message,
-// an accepted one is evaluated and dumped as the fuzz target does. Each
+// Malformed inputs (fuzz/regressions/, named after the defect they carry,
+// also seeds of the fuzz targets): each document is loaded from memory as the
+// player loads its embedded one; the named ones give their exact status and
+// error line, any refused one says so with a "Load Error" message, and an
+// accepted one is evaluated and dumped as the fuzz target does. Each
 // JSON input (*.json) is given to `build`, which must refuse it or make a
 // document whose dump builds the same bytes again.
 #include <gtest/gtest.h>
@@ -36,8 +37,25 @@ std::vector<std::filesystem::path> regressions(const char* extension)
 
 } // namespace
 
+// What the named inputs must give: the load status and, for a refused one,
+// the reader's error line in the "Load Error" message.
+struct ExpectedLoadC {
+    const char* m_pFile;
+    int32_t m_i32Status;
+    const char* m_pError;
+};
+const ExpectedLoadC EXPECTED_LOADS[] = {
+    {"chunk-size-past-end.dmo", 5, "Load Doc: chunk 0x00002000 at offset 56 has a bad size 1000."},
+    {"effect-class-missing.dmo", 5,
+     "Load Layer: Effect Ghost (0x00000001, 0x00000002)cannot be created. Propably missing DLL."},
+    {"scene-tempo-zero.dmo", 6, "Load Scene: tempo 0 with tick rate factor 4 is not playable."},
+    {"track-with-seven-channels.dmo", 6, "Load Track: header has 7 channels, at most 4 are allowed."},
+    {"nested-scene-contains-itself.dmo", 0, nullptr},
+};
+
 TEST(FuzzRegressions, DocumentsLoadOrAreRefusedWithAMessage)
 {
+    size_t named = 0;
     for (const auto& path : regressions(".dmo")) {
         SCOPED_TRACE(path.filename().string());
         const BytesT bytes = read_file(path);
@@ -46,6 +64,17 @@ TEST(FuzzRegressions, DocumentsLoadOrAreRefusedWithAMessage)
         zx::register_builtin_classes(*player.get_class_registry());
         player.init(nullptr, false);
         const int32_t status = player.load_document_memory(bytes.data(), uint32_t(bytes.size()));
+        for (const ExpectedLoadC& expected : EXPECTED_LOADS) {
+            if (path.filename() != expected.m_pFile)
+                continue;
+            ++named;
+            EXPECT_EQ(status, expected.m_i32Status);
+            if (expected.m_pError) {
+                ASSERT_FALSE(messages.messages().empty());
+                EXPECT_EQ(messages.messages().back().m_sText,
+                          std::string("Loading file failed.\n\nFollowing error occured:\n") + expected.m_pError + "\n");
+            }
+        }
         if (status != 0) {
             ASSERT_FALSE(messages.messages().empty());
             EXPECT_EQ(messages.messages().back().m_sCaption, "Load Error");
@@ -53,11 +82,9 @@ TEST(FuzzRegressions, DocumentsLoadOrAreRefusedWithAMessage)
         }
         for (const int32_t time : {0, 1000, -5, INT32_MAX, INT32_MIN})
             EXPECT_TRUE(zx::tools::eval_document(player, time).contains("layers"));
-        try {
-            EXPECT_TRUE(zx::tools::dump_document(player, bytes).contains("chunk_order"));
-        } catch (const zx::tools::ToolErrorC&) {
-        }
+        EXPECT_TRUE(zx::tools::dump_document(player, bytes).contains("chunk_order"));
     }
+    EXPECT_EQ(named, std::size(EXPECTED_LOADS));
 }
 
 TEST(FuzzRegressions, JsonInputsBuildOrAreRefusedAndSurviveTheRoundTrip)
