@@ -43,10 +43,14 @@ std::vector<uint8_t> read_or_throw(const std::string& path, const char* what)
     return bytes;
 }
 
-// The player program next to this tool, where the build and an install put it.
+// The player program next to this tool (an install), or in the folder above
+// it (the build tree keeps the tools one level down).
 std::string default_base()
 {
-    return program_folder() + "/zorbanex-player";
+    const std::string beside = program_folder() + "/zorbanex-player";
+    const std::string above = program_folder() + "/../zorbanex-player";
+    std::error_code ec;
+    return !std::filesystem::exists(beside, ec) && std::filesystem::exists(above, ec) ? above : beside;
 }
 
 int pack(const PackOptionsC& o)
@@ -148,7 +152,7 @@ void add_pack_command(CLI::App& app, ToolContextC& context)
     sub->add_option("--music", opts->m_sMusic, "MP3 soundtrack to embed")->required();
     sub->add_option("-o,--output", opts->m_sOutput, "Player program to write")->required();
     sub->add_option("--title", opts->m_sTitle, "Production title shown in the player's dialogs");
-    sub->add_option("--base", opts->m_sBase, "Player program to start from (default: zorbanex-player next to this tool)");
+    sub->add_option("--base", opts->m_sBase, "Player program to start from (default: zorbanex-player next to this tool or in the folder above)");
     sub->add_option("--fmod", opts->m_sSoundLibrary, "Sound library to embed instead of the base's");
     sub->add_option("--zug", opts->m_sEffectLibrary, "Effect library to embed instead of the base's");
     sub->add_option("--picture", opts->m_sPicture, "Dialog picture (binary PPM, 256 x 256) to embed");

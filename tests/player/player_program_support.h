@@ -1,0 +1,93 @@
+// The player program as a person runs it: started as its own process in a
+// folder with a chosen environment, watched until it ends (or killed when it
+// does not), driven on the X display with xdotool and photographed with
+// ffmpeg's screen grabber. Also the programs and documents the cases need:
+// players packed by the toolbox around small documents drawn in one colour.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace playertest {
+
+// The build's programs, named by the build.
+std::string bare_player();    // the player without resources
+std::string toolbox();        // zorbanex
+std::string sound_library();  // fmod.so
+std::string effect_library(); // zug.so
+
+// One run of a program: `cd FOLDER && env ENVIRONMENT PROGRAM ARGS`, its
+// standard output and error kept in a temporary file.
+class ProgramRunC {
+public:
+    ProgramRunC(const std::string& folder, const std::string& program, const std::string& args,
+                const std::string& environment = "");
+    ~ProgramRunC();
+    ProgramRunC(const ProgramRunC&) = delete;
+    ProgramRunC& operator=(const ProgramRunC&) = delete;
+
+    pid_t pid() const { return m_iPid; }
+    // Waits up to `seconds` for the end; kills the program and fails the test
+    // when it has not ended by then. The exit code, or -1 after a signal.
+    int wait(double seconds);
+    bool running();
+    std::string output() const;
+
+private:
+    pid_t m_iPid = -1;
+    int m_iStatus = -1;
+    bool m_bEnded = false;
+    std::string m_sOutputPath;
+};
+
+// A program run to its end (at most `seconds`): exit code and output.
+struct FinishedRunC {
+    int m_iCode = -1;
+    std::string m_sOutput;
+};
+FinishedRunC run_to_end(const std::string& folder, const std::string& program, const std::string& args,
+                        const std::string& environment = "", double seconds = 60.0);
+
+// A document of the OpenGL device and one empty scene of that size and
+// length (120 bpm, factor 4: 2048 ticks a second) cleared to `colour`.
+std::vector<uint8_t> plain_document(int32_t width, int32_t height, int32_t length, const float colour[3]);
+
+struct PackC {
+    std::string m_sBase;     // default: the bare player
+    std::string m_sDemo;
+    std::string m_sMusic;
+    std::string m_sTitle;
+    bool m_bLibraries = true; // embed the build's fmod.so and zug.so
+};
+// `zorbanex pack`; fails the test when it does not succeed.
+void pack(const PackC& pack, const std::string& output);
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> read_file(const std::string& path);
+
+// The first window whose name matches the regular expression, waited for up
+// to `seconds`; empty when none appeared.
+std::string wait_for_window(const std::string& nameRegex, double seconds);
+// True while the window exists.
+bool window_exists(const std::string& window);
+// Gives the window the keyboard and types the key (xdotool key names).
+void press_key(const std::string& window, const std::string& key);
+
+struct ScreenC {
+    int32_t m_i32Width = 0;
+    int32_t m_i32Height = 0;
+    std::vector<uint8_t> m_rRgb; // top row first
+    uint32_t rgb(int32_t x, int32_t y) const;
+};
+// The whole X screen as it is now.
+ScreenC grab_screen();
+
+struct WindowBoxC {
+    int32_t m_i32X = 0, m_i32Y = 0, m_i32Width = 0, m_i32Height = 0;
+};
+WindowBoxC window_box(const std::string& window);
+
+} // namespace playertest

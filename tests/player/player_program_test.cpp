@@ -1,0 +1,415 @@
+// The player program as shipped, run as its own process. Without a display
+// (label unit): the switch table's refusals, the exports and their order,
+// and the pointer to `zorbanex render`. Under Xvfb (label window, built as
+// its own executable with ZX_PLAYER_WINDOW_TESTS): every fatal start-up
+// failure with its text and code, media and libraries from disk, a re-packed
+// player showing its new demo, and the embedded demo started through the
+// setup dialog and ended by Escape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/display.h"
+#include "shell/resource_archive.h"
+#include "tests/player/player_program_support.h"
+#include "tests/render/render_test_support.h"
+
+namespace fs = std::filesystem;
+using namespace playertest;
+
+namespace {
+
+using BytesT = std::vector<uint8_t>;
+
+const float DEMO_COLOUR[3] = {0.2f, 0.4f, 0.6f};
+constexpr uint32_t DEMO_RGB = (51u << 16) | (102u << 8) | 153u;
+
+// Messages on standard error only, so the cases read them.
+const std::string MESSAGES = "ZORBANEX_MESSAGES=stderr";
+
+BytesT pattern(size_t size, uint8_t seed)
+{
+    BytesT bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 7);
+    return bytes;
+}
+
+class PlayerProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_sFolder = rendertest::scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_sWork = m_sFolder + "/work";
+        fs::create_directories(m_sWork);
+    }
+    void TearDown() override { fs::remove_all(m_sFolder); }
+
+    // A copy of the bare player packed with `demo` and `music` (and the
+    // build's libraries) in a folder of its own.
+    std::string packed_player(const std::string& name, const BytesT& demo, const BytesT& music,
+                              const std::string& base = "")
+    {
+        const std::string folder = m_sFolder + "/" + name;
+        fs::create_directories(folder);
+        write_file(m_sFolder + "/" + name + ".dmo", demo);
+        write_file(m_sFolder + "/" + name + ".mp3", music);
+        PackC p;
+        p.m_sBase = base;
+        p.m_sDemo = m_sFolder + "/" + name + ".dmo";
+        p.m_sMusic = m_sFolder + "/" + name + ".mp3";
+        pack(p, folder + "/zorbanex-player");
+        return folder + "/zorbanex-player";
+    }
+
+    // A player whose archive holds exactly these resources.
+    std::string player_with(const std::string& name, const std::map<std::pair<std::string, std::string>, BytesT>& res)
+    {
+        zx::ResourceArchiveWriterC writer;
+        for (const auto& [key, bytes] : res)
+            EXPECT_TRUE(writer.add(key.first, key.second, bytes)) << writer.error();
+        BytesT image = read_file(bare_player());
+        EXPECT_TRUE(writer.append_to(image)) << writer.error();
+        const std::string folder = m_sFolder + "/" + name;
+        fs::create_directories(folder);
+        const std::string path = folder + "/zorbanex-player";
+        write_file(path, image);
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+
+    std::string m_sFolder;
+    std::string m_sWork; // the current folder of the runs
+};
+
+#ifndef ZX_PLAYER_WINDOW_TESTS
+
+std::set<std::string> files_in(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file())
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+const std::string NO_DISPLAY = "-u DISPLAY -u WAYLAND_DISPLAY " + MESSAGES;
+
+TEST_F(PlayerProgramTest, MoreThanOneArgumentIsRefusedBeforeAnythingElse)
+{
+    const std::string player = packed_player("p", pattern(100, 1), pattern(50, 2));
+    for (const char* args : {"/ed /em", "/sa x", "a b c"}) {
+        const FinishedRunC r = run_to_end(m_sWork, player, args, NO_DISPLAY);
+        EXPECT_EQ(r.m_iCode, 1) << args;
+        EXPECT_EQ(r.m_sOutput, "Fatal Error: Invalid command-line parameters.\n") << args;
+    }
+    EXPECT_EQ(files_in(fs::path(player).parent_path().string()), std::set<std::string>{"zorbanex-player"});
+}
+
+// The exports need no display and go next to the program, not into the
+// current folder, whatever the case of the switch.
+TEST_F(PlayerProgramTest, ExportsWriteTheEmbeddedFilesNextToTheProgram)
+{
+    const BytesT demo = pattern(3000, 3), music = pattern(7001, 4);
+    const std::string player = packed_player("p", demo, music);
+    const std::string folder = fs::path(player).parent_path().string();
+    const std::map<std::string, BytesT> sources = {{"fmod.so", read_file(sound_library())},
+                                                   {"zug.so", read_file(effect_library())},
+                                                   {"demo.dmo", demo},
+                                                   {"music.mp3", music}};
+    struct {
+        const char* args;
+        std::set<std::string> files;
+    } rows[] = {
+        {"/ed", {"fmod.so", "zug.so"}},
+        {"/ED", {"fmod.so", "zug.so"}},
+        {"/em", {"demo.dmo", "music.mp3"}},
+        {"/Ea", {"fmod.so", "zug.so", "demo.dmo", "music.mp3"}},
+    };
+    for (const auto& row : rows) {
+        for (const auto& name : files_in(folder))
+            if (name != "zorbanex-player")
+                fs::remove(folder + "/" + name);
+        const FinishedRunC r = run_to_end(m_sWork, player, row.args, NO_DISPLAY);
+        EXPECT_EQ(r.m_iCode, 0) << row.args << ": " << r.m_sOutput;
+        EXPECT_EQ(r.m_sOutput, "") << row.args;
+        std::set<std::string> expected = row.files;
+        expected.insert("zorbanex-player");
+        EXPECT_EQ(files_in(folder), expected) << row.args;
+        EXPECT_TRUE(files_in(m_sWork).empty()) << row.args;
+        for (const auto& name : row.files)
+            EXPECT_TRUE(read_file(folder + "/" + name) == sources.at(name)) << row.args << ": " << name;
+    }
+}
+
+// A file that cannot be written stops the export there: what was written
+// before it shows the order (libraries, then document, then music).
+TEST_F(PlayerProgramTest, ExportsStopAtTheFirstFailureInTheirOrder)
+{
+    const std::string player = packed_player("p", pattern(100, 5), pattern(100, 6));
+    const std::string folder = fs::path(player).parent_path().string();
+    struct {
+        const char* blocked;
+        const char* text;
+        std::set<std::string> written;
+    } rows[] = {
+        {"fmod.so", "fmod.so failed to be exported.", {}},
+        {"zug.so", "zug.so failed to be exported.", {"fmod.so"}},
+        {"demo.dmo", "demo failed to be exported.", {"fmod.so", "zug.so"}},
+        {"music.mp3", "music failed to be exported.", {"fmod.so", "zug.so", "demo.dmo"}},
+    };
+    for (const auto& row : rows) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename() != "zorbanex-player")
+                fs::remove_all(entry.path());
+        // A folder under the file's name cannot be opened for writing.
+        fs::create_directory(folder + "/" + row.blocked);
+        const FinishedRunC r = run_to_end(m_sWork, player, "/ea", NO_DISPLAY);
+        EXPECT_EQ(r.m_iCode, 1) << row.blocked;
+        EXPECT_EQ(r.m_sOutput, std::string("Fatal Error: ") + row.text + "\n") << row.blocked;
+        std::set<std::string> expected = row.written;
+        expected.insert("zorbanex-player");
+        EXPECT_EQ(files_in(folder), expected) << row.blocked;
+    }
+}
+
+TEST_F(PlayerProgramTest, MissingOrDamagedResourcesCannotBeExported)
+{
+    const std::string noDocument = player_with(
+        "nodoc", {{{"DLL", "FMOD.DLL"}, pattern(10, 1)}, {{"DLL", "ZUG.DLL"}, pattern(10, 2)}});
+    BytesT damaged = read_file(packed_player("p", pattern(100, 7), pattern(100, 8)));
+    damaged[damaged.size() - zx::RESOURCE_TRAILER_SIZE + 24] = 0x7F; // entry count
+    fs::create_directories(m_sFolder + "/damaged");
+    write_file(m_sFolder + "/damaged/zorbanex-player", damaged);
+    fs::permissions(m_sFolder + "/damaged/zorbanex-player", fs::perms::owner_all);
+
+    struct {
+        std::string program;
+        const char* args;
+        const char* text;
+    } rows[] = {
+        {bare_player(), "/ed", "fmod.so failed to be exported."},
+        {bare_player(), "/em", "demo failed to be exported."},
+        {noDocument, "/em", "demo failed to be exported."},
+        {m_sFolder + "/damaged/zorbanex-player", "/ed", "fmod.so failed to be exported."},
+    };
+    for (const auto& row : rows) {
+        // The bare player sits in the build folder: run a copy of it.
+        std::string program = row.program;
+        if (program == bare_player()) {
+            fs::create_directories(m_sFolder + "/bare");
+            program = m_sFolder + "/bare/zorbanex-player";
+            fs::copy_file(bare_player(), program, fs::copy_options::overwrite_existing);
+        }
+        const FinishedRunC r = run_to_end(m_sWork, program, row.args, NO_DISPLAY);
+        EXPECT_EQ(r.m_iCode, 1) << row.program << " " << row.args;
+        EXPECT_EQ(r.m_sOutput, std::string("Fatal Error: ") + row.text + "\n") << row.program << " " << row.args;
+    }
+    EXPECT_EQ(files_in(m_sFolder + "/nodoc"), std::set<std::string>{"zorbanex-player"});
+}
+
+TEST_F(PlayerProgramTest, WithoutADisplayPointsToRender)
+{
+    const std::string player = packed_player("p", pattern(100, 9), pattern(100, 10));
+    for (const char* args : {"", "/sa", "/whatever"}) {
+        const FinishedRunC r = run_to_end(m_sWork, player, args, NO_DISPLAY);
+        EXPECT_EQ(r.m_iCode, 1) << args;
+        EXPECT_NE(r.m_sOutput.find("The player needs a display to show the demo"), std::string::npos) << r.m_sOutput;
+        EXPECT_NE(r.m_sOutput.find("zorbanex render"), std::string::npos) << r.m_sOutput;
+    }
+}
+
+#else
+
+// Plays in a window without asking (the setup dialog has its own case), on
+// SDL's dummy audio driver: the machine may have no sound card.
+const std::string UNATTENDED = "ZORBANEX_SETUP=window SDL_AUDIODRIVER=dummy " + MESSAGES;
+
+class PlayerWindowTest : public PlayerProgramTest {
+protected:
+    void SetUp() override
+    {
+        if (!zx::display_available())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        PlayerProgramTest::SetUp();
+    }
+
+    // A small real document (half a second) and a real MP3 of one second.
+    void make_media()
+    {
+        m_rDemo = plain_document(160, 120, 1024, DEMO_COLOUR);
+        rendertest::make_test_mp3(m_sFolder + "/tone.mp3", 1.0);
+        m_rMusic = read_file(m_sFolder + "/tone.mp3");
+    }
+
+    BytesT m_rDemo, m_rMusic;
+};
+
+std::string last_line(const std::string& text)
+{
+    std::string t = text;
+    while (!t.empty() && t.back() == '\n')
+        t.pop_back();
+    const size_t nl = t.rfind('\n');
+    return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+TEST_F(PlayerWindowTest, StartUpFailuresEndWithTheirTextAndCode)
+{
+    make_media();
+    const std::string packed = packed_player("p", m_rDemo, m_rMusic);
+    const std::string noDocument = player_with(
+        "nodoc", {{{"DLL", "FMOD.DLL"}, read_file(sound_library())}, {{"DLL", "ZUG.DLL"}, read_file(effect_library())}});
+    BytesT image = read_file(packed);
+    image[image.size() - zx::RESOURCE_TRAILER_SIZE + 24] = 0x7F; // entry count
+    fs::create_directories(m_sFolder + "/damaged");
+    const std::string damaged = m_sFolder + "/damaged/zorbanex-player";
+    write_file(damaged, image);
+    fs::permissions(damaged, fs::perms::owner_all);
+
+    const BytesT fmod = read_file(sound_library()), zug = read_file(effect_library());
+    struct {
+        const char* name;
+        std::string program;
+        const char* args;
+        std::map<std::string, BytesT> files; // in the current folder
+        int code;
+        const char* text;
+    } rows[] = {
+        {"no archive", bare_player(), "", {}, 1, "fmod.so failed to be loaded."},
+        {"damaged archive", damaged, "", {}, 1, "fmod.so failed to be loaded."},
+        {"no fmod.so on disk", packed, "/sd", {}, 1, "fmod.so failed to be loaded."},
+        {"fmod.so not a library", packed, "/SD", {{"fmod.so", pattern(4096, 1)}, {"zug.so", zug}}, 1,
+         "fmod.so failed to be loaded."},
+        {"fmod.so without the sound calls", packed, "/sd", {{"fmod.so", zug}, {"zug.so", zug}}, 1,
+         "fmod.so failed to be initialized."},
+        {"zug.so without entry points", packed, "/sd", {{"fmod.so", fmod}, {"zug.so", fmod}}, 1,
+         "zug.so failed to be loaded."},
+        {"zug.so missing", packed, "/sa", {{"fmod.so", fmod}, {"demo.dmo", m_rDemo}, {"music.mp3", m_rMusic}}, 1,
+         "zug.so failed to be loaded."},
+        {"no music.mp3 on disk", packed, "/sm", {{"demo.dmo", m_rDemo}}, 10, "loading music failed."},
+        {"no demo.dmo on disk", packed, "/sm", {{"music.mp3", m_rMusic}}, 10, "loading demo failed."},
+        {"demo.dmo damaged", packed, "/sM", {{"demo.dmo", pattern(500, 3)}, {"music.mp3", m_rMusic}}, 10,
+         "loading demo failed."},
+        {"no document resource", noDocument, "", {}, 10, "loading demo failed."},
+    };
+    for (const auto& row : rows) {
+        fs::remove_all(m_sWork);
+        fs::create_directories(m_sWork);
+        for (const auto& [name, bytes] : row.files)
+            write_file(m_sWork + "/" + name, bytes);
+        const FinishedRunC r = run_to_end(m_sWork, row.program, row.args, UNATTENDED, 30.0);
+        EXPECT_EQ(r.m_iCode, row.code) << row.name << ":\n" << r.m_sOutput;
+        EXPECT_EQ(last_line(r.m_sOutput), std::string("Fatal Error: ") + row.text) << row.name << ":\n" << r.m_sOutput;
+    }
+}
+
+// Media and libraries from disk, and an archive without music: both play
+// the half-second document to its end by themselves.
+TEST_F(PlayerWindowTest, PlaysToTheEndFromDiskAndWithoutMusic)
+{
+    make_media();
+    const std::string packed = packed_player("p", pattern(64, 1), pattern(64, 2)); // not used by "/sa"
+    const std::string noMusic = player_with("nomusic", {{{"DLL", "FMOD.DLL"}, read_file(sound_library())},
+                                                        {{"DLL", "ZUG.DLL"}, read_file(effect_library())},
+                                                        {{"DMO", "DEMO"}, m_rDemo}});
+    write_file(m_sWork + "/fmod.so", read_file(sound_library()));
+    write_file(m_sWork + "/zug.so", read_file(effect_library()));
+    write_file(m_sWork + "/demo.dmo", m_rDemo);
+    write_file(m_sWork + "/music.mp3", m_rMusic);
+
+    const std::string trace = m_sFolder + "/sound.txt";
+    FinishedRunC r = run_to_end(m_sWork, packed, "/sa", UNATTENDED + " ZORBANEX_SOUND_TRACE=" + trace, 30.0);
+    EXPECT_EQ(r.m_iCode, 0) << r.m_sOutput;
+    const std::string calls = [&] {
+        const BytesT b = read_file(trace);
+        return std::string(b.begin(), b.end());
+    }();
+    // The music handed over as a memory block (mode 0x802B), then played.
+    EXPECT_NE(calls.find(", 32811, " + std::to_string(m_rMusic.size()) + ") = "), std::string::npos) << calls;
+    EXPECT_NE(calls.find("Called: FSOUND_Stream_Play("), std::string::npos) << calls;
+
+    r = run_to_end(m_sWork, noMusic, "", UNATTENDED, 30.0);
+    EXPECT_EQ(r.m_iCode, 0) << r.m_sOutput;
+}
+
+// A player packed again around a new demo shows that demo: its layout
+// colour fills the window until Escape ends the playback with code 0.
+TEST_F(PlayerWindowTest, RepackedPlayerShowsItsNewDemoUntilEscape)
+{
+    make_media();
+    const BytesT demo = plain_document(320, 240, 2048 * 60, DEMO_COLOUR);
+    const std::string player = packed_player("p", demo, m_rMusic, ZX_PACKED_PLAYER);
+
+    ProgramRunC run(m_sWork, player, "", UNATTENDED);
+    const std::string window = wait_for_window("^Zorbanex Player", 30.0);
+    ASSERT_FALSE(window.empty()) << run.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(run.running()) << run.output();
+
+    const WindowBoxC box = window_box(window);
+    EXPECT_EQ(box.m_i32Width, 320);
+    EXPECT_EQ(box.m_i32Height, 240);
+    const ScreenC screen = grab_screen();
+    ASSERT_FALSE(screen.m_rRgb.empty());
+    for (const auto& [dx, dy] : {std::pair{0.5, 0.5}, {0.1, 0.1}, {0.9, 0.9}}) {
+        const int32_t x = box.m_i32X + static_cast<int32_t>(box.m_i32Width * dx);
+        const int32_t y = box.m_i32Y + static_cast<int32_t>(box.m_i32Height * dy);
+        EXPECT_EQ(screen.rgb(x, y), DEMO_RGB) << std::hex << "at " << x << "," << y;
+    }
+
+    press_key(window, "Escape");
+    EXPECT_EQ(run.wait(20.0), 0) << run.output();
+}
+
+// The shipped player as a person starts it: the setup dialog captioned
+// "kestrune" ("play" is the default button, so Return plays, full screen at
+// the preselected size), the loading window, then the demo with its music
+// until Escape.
+TEST_F(PlayerWindowTest, EmbeddedDemoPlaysFromTheSetupDialogUntilEscape)
+{
+    const std::string trace = m_sFolder + "/sound.txt";
+    ProgramRunC run(m_sWork, ZX_PACKED_PLAYER, "",
+                    "SDL_AUDIODRIVER=dummy " + MESSAGES + " ZORBANEX_SOUND_TRACE=" + trace);
+    const std::string dialog = wait_for_window("^kestrune$", 30.0);
+    ASSERT_FALSE(dialog.empty()) << run.output();
+    // The dialog may show before it takes keys: press again until it goes.
+    for (int i = 0; i < 10 && window_exists(dialog); ++i) {
+        press_key(dialog, "Return");
+        for (int wait = 0; wait < 20 && window_exists(dialog); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(window_exists(dialog)) << run.output();
+
+    const std::string window = wait_for_window("^Zorbanex Player", 60.0);
+    ASSERT_FALSE(window.empty()) << run.output();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ASSERT_TRUE(run.running()) << run.output();
+
+    // A demo, not a cleared screen: many colours over the whole screen.
+    const ScreenC screen = grab_screen();
+    ASSERT_FALSE(screen.m_rRgb.empty());
+    std::set<uint32_t> colours;
+    for (int32_t y = 0; y < screen.m_i32Height; y += 7)
+        for (int32_t x = 0; x < screen.m_i32Width; x += 7)
+            colours.insert(screen.rgb(x, y));
+    EXPECT_GT(colours.size(), 200u);
+
+    press_key(window, "Escape");
+    EXPECT_EQ(run.wait(30.0), 0) << run.output();
+    const BytesT b = read_file(trace);
+    const std::string calls(b.begin(), b.end());
+    EXPECT_NE(calls.find("Called: FSOUND_Stream_Play("), std::string::npos) << calls;
+    EXPECT_NE(calls.find("Called: FSOUND_Stream_GetTime("), std::string::npos);
+    EXPECT_NE(calls.find("Called: FSOUND_Close()"), std::string::npos);
+}
+
+#endif
+
+} // namespace
