@@ -20,12 +20,12 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <string>
 
 #include "foundation/debug_sink.h"
 #include "gldevice/gl_surface.h"
+#include "gldevice/sdl_video.h"
 
 namespace {
 
@@ -181,14 +181,7 @@ bool SDLBackendC::initialize(std::string* error)
         // Our handlers restore the display; SDL's would turn SIGINT into a
         // quit event that nobody reads.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            m_sError = std::string("SDL video initialisation failed: ") + SDL_GetError();
-        } else if (std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0) {
-            m_sError = "SDL's dummy video driver has no OpenGL";
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        } else {
-            m_bReady = true;
-        }
+        m_bReady = zx::start_sdl_video(&m_sError);
     }
     if (!m_bReady && error)
         *error = m_sError;

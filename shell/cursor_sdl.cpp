@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "foundation/debug_sink.h"
+#include "gldevice/sdl_video.h"
 #include "shell/display.h"
 
 namespace zx {
@@ -16,7 +17,7 @@ bool g_bHolding = false;
 bool hide_cursor()
 {
     if (!g_bHolding) {
-        if (!display_named() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!display_named() || !start_sdl_video(nullptr)) {
             debug_printf("Cursor not hidden: no display.\n");
             return false;
         }

@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "foundation/debug_sink.h"
+#include "gldevice/sdl_video.h"
 #include "shell/setup_dialog.h"
 
 namespace zx {
@@ -285,8 +286,8 @@ bool DialogWindowC::open(const std::string& title, int32_t width_units, int32_t 
     close();
     m_sError.clear();
     ImplC& s = *m_pImpl;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        m_sError = std::string("no display: ") + SDL_GetError();
+    if (std::string why; !start_sdl_video(&why)) {
+        m_sError = "no display: " + why;
         return false;
     }
     s.m_bVideo = true;

@@ -11,4 +11,10 @@ bool display_named();
 // True when a display is named and SDL's video subsystem starts on it.
 bool display_available();
 
+// Keeps SDL's video subsystem, and with it the connection to the display,
+// for the life of the process: the player's windows follow one another
+// (setup dialog, loading window, playback), and a display server whose
+// last client leaves may reset and turn the next window away.
+bool hold_display();
+
 } // namespace zx

@@ -6,8 +6,10 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "foundation/debug_sink.h"
+#include "gldevice/sdl_video.h"
 
 namespace zx {
 
@@ -25,12 +27,21 @@ bool display_available()
 {
     if (!display_named())
         return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        debug_printf("No display: %s\n", SDL_GetError());
+    std::string error;
+    if (!start_sdl_video(&error)) {
+        debug_printf("No display: %.200s\n", error.c_str());
         return false;
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return true;
+}
+
+bool hold_display()
+{
+    static bool s_bHeld = false;
+    if (!s_bHeld && display_named())
+        s_bHeld = start_sdl_video(nullptr);
+    return s_bHeld;
 }
 
 } // namespace zx

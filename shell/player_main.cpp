@@ -12,6 +12,7 @@
 #include "classes/library.h"
 #include "classes/plugin_api.h"
 #include "foundation/message_sink.h"
+#include "gldevice/gl_device.h"
 #include "player/builtin_classes.h"
 #include "player/player.h"
 #include "shell/command_line.h"
@@ -96,6 +97,10 @@ int main(int argc, char** argv)
                      "video (export the demo with '/ea' first).\n");
         return 1;
     }
+    zx::hold_display();
+    // The display was there a moment ago: a window that cannot open now is an
+    // error to report, not a reason to play to nobody.
+    GLDeviceC::set_surface_kind(GLSurfaceKindE::WINDOW);
 
     std::string title = "kestrune";
     if (const auto t = zx::find_resource(zx::RES_TYPE_TEXT, zx::RES_TITLE); t && t->m_uiSize > 0)

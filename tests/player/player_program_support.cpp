@@ -182,6 +182,8 @@ std::string wait_for_window(const std::string& nameRegex, double seconds)
     return std::string();
 }
 
+std::string window_tree() { return capture("xwininfo -root -tree 2>&1"); }
+
 bool window_exists(const std::string& window)
 {
     return std::system(("xdotool getwindowname " + window + " > /dev/null 2>&1").c_str()) == 0;

@@ -71,6 +71,8 @@ std::vector<uint8_t> read_file(const std::string& path);
 // The first window whose name matches the regular expression, waited for up
 // to `seconds`; empty when none appeared.
 std::string wait_for_window(const std::string& nameRegex, double seconds);
+// The display's window tree, for failure reports.
+std::string window_tree();
 // True while the window exists.
 bool window_exists(const std::string& window);
 // Gives the window the keyboard and types the key (xdotool key names).

@@ -349,7 +349,7 @@ TEST_F(PlayerWindowTest, RepackedPlayerShowsItsNewDemoUntilEscape)
 
     ProgramRunC run(m_sWork, player, "", UNATTENDED);
     const std::string window = wait_for_window("^Zorbanex Player", 30.0);
-    ASSERT_FALSE(window.empty()) << run.output();
+    ASSERT_FALSE(window.empty()) << "running " << run.running() << "\n" << run.output() << window_tree();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_TRUE(run.running()) << run.output();
 
@@ -378,7 +378,7 @@ TEST_F(PlayerWindowTest, EmbeddedDemoPlaysFromTheSetupDialogUntilEscape)
     ProgramRunC run(m_sWork, ZX_PACKED_PLAYER, "",
                     "SDL_AUDIODRIVER=dummy " + MESSAGES + " ZORBANEX_SOUND_TRACE=" + trace);
     const std::string dialog = wait_for_window("^kestrune$", 30.0);
-    ASSERT_FALSE(dialog.empty()) << run.output();
+    ASSERT_FALSE(dialog.empty()) << "running " << run.running() << "\n" << run.output() << window_tree();
     // The dialog may show before it takes keys: press again until it goes.
     for (int i = 0; i < 10 && window_exists(dialog); ++i) {
         press_key(dialog, "Return");
