@@ -16,7 +16,12 @@ bool export_resource(const char* type, const char* name, const std::string& fold
     if (!f)
         return false;
     const bool ok = std::fwrite(res->m_pData, 1, res->m_uiSize, f) == res->m_uiSize;
-    return std::fclose(f) == 0 && ok;
+    if (std::fclose(f) == 0 && ok)
+        return true;
+    // A cut-off library or document beside the program would be taken for
+    // the real one by "/sd" and "/sm".
+    std::remove(path.c_str());
+    return false;
 }
 
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& out)

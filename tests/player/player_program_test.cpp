@@ -177,6 +177,17 @@ TEST_F(PlayerProgramTest, ExportsStopAtTheFirstFailureInTheirOrder)
         expected.insert("zorbanex-player");
         EXPECT_EQ(files_in(folder), expected) << row.blocked;
     }
+
+    // A file cut short by a full disk is not left behind to be taken for the
+    // library by "/sd".
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != "zorbanex-player")
+            fs::remove_all(entry.path());
+    fs::create_symlink("/dev/full", folder + "/fmod.so");
+    const FinishedRunC r = run_to_end(m_sWork, player, "/ed", NO_DISPLAY);
+    EXPECT_EQ(r.m_iCode, 1);
+    EXPECT_EQ(r.m_sOutput, "Fatal Error: fmod.so failed to be exported.\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/fmod.so")));
 }
 
 TEST_F(PlayerProgramTest, MissingOrDamagedResourcesCannotBeExported)
