@@ -164,8 +164,9 @@ const char* glyph(char c)
 Image logo()
 {
     const std::string text = "KESTRUNE";
-    const int cell = 14;
     Image im(512, 128, 4);
+    // Glyphs are 5 cells wide with one between: the whole word must fit.
+    const int cell = std::min(14, (im.w - 32) / (static_cast<int>(text.size()) * 6 - 1));
     const int x0 = (im.w - static_cast<int>(text.size()) * 6 * cell + cell) / 2;
     const int y0 = (im.h - 7 * cell) / 2;
     for (int y = 0; y < im.h; ++y)
