@@ -28,7 +28,35 @@ PlayerSwitchesC parse_player_switches(int argc, const char* const* argv)
         s.m_bMediaFromDisk = true;
     else if (arg == "/sa")
         s.m_bLibrariesFromDisk = s.m_bMediaFromDisk = true;
+    else if (arg == "--help" || arg == "-h")
+        s.m_bHelp = true;
     return s;
+}
+
+const char* player_usage()
+{
+    return "Usage: zorbanex-player [SWITCH]\n"
+           "Plays the demo it carries: a setup dialog (full screen or window, screen size), then the demo\n"
+           "with its music. Escape ends it.\n"
+           "\n"
+           "At most one switch (any case):\n"
+           "  /ed   write the libraries fmod.so and zug.so next to the program, then exit\n"
+           "  /em   write the demo (demo.dmo) and its music (music.mp3) next to the program, then exit\n"
+           "  /ea   write all four, then exit\n"
+           "  /sd   play with the libraries fmod.so and zug.so of the current folder\n"
+           "  /sm   play demo.dmo and music.mp3 of the current folder\n"
+           "  /sa   both\n"
+           "  --help, -h   this text\n"
+           "\n"
+           "Environment:\n"
+           "  ZORBANEX_SETUP=window | fullscreen | fullscreen:N   answer the setup dialog (N: size 0-8)\n"
+           "  ZORBANEX_MESSAGES=stderr   messages on standard error instead of message boxes\n"
+           "  ZORBANEX_SOUND_TRACE=FILE  append the sound library's calls to FILE\n"
+           "  ZORBANEX_DEBUG=1           debug texts on standard error\n"
+           "\n"
+           "Exit codes: 0, 1 (bad switch, export or library failure), 3 (player failed to initialize),\n"
+           "10 (demo or music failed to load), 255 (playback could not start).\n"
+           "Without a display, 'zorbanex render' draws a demo to a video instead.\n";
 }
 
 std::string program_folder(const char* argv0)

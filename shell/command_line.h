@@ -1,8 +1,9 @@
 // The player's command line: at most one switch, compared without regard to
 // case. "/ed", "/em", "/ea" write the embedded libraries, media or both next
 // to the program and exit; "/sd", "/sm", "/sa" take libraries, media or both
-// from files in the current folder; any other single argument plays as with
-// none; more than one argument is invalid.
+// from files in the current folder; "--help" (or "-h") prints the usage;
+// any other single argument plays as with none; more than one argument is
+// invalid.
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@ struct PlayerSwitchesC {
     bool m_bExportMedia = false;
     bool m_bLibrariesFromDisk = false;
     bool m_bMediaFromDisk = false;
+    bool m_bHelp = false;
 
     bool is_export() const { return m_bExportLibraries || m_bExportMedia; }
 };
@@ -24,5 +26,8 @@ PlayerSwitchesC parse_player_switches(int argc, const char* const* argv);
 // The folder part of the program's own path (the first command-line
 // element), with its trailing separator; empty when it names no folder.
 std::string program_folder(const char* argv0);
+
+// The usage text "--help" prints.
+const char* player_usage();
 
 } // namespace zx

@@ -75,6 +75,11 @@ int main(int argc, char** argv)
     if (!sw.m_bValid)
         zx::fatal_error("Invalid command-line parameters.", zx::EXIT_FATAL_START);
 
+    if (sw.m_bHelp) {
+        std::fputs(zx::player_usage(), stdout);
+        return 0;
+    }
+
     if (sw.is_export()) {
         const std::string folder = zx::program_folder(argv[0]);
         if (sw.m_bExportLibraries) {

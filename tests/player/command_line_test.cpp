@@ -10,6 +10,7 @@ namespace {
 struct SwitchRowC {
     std::vector<const char*> m_rArgs; // after the program name
     bool m_bValid, m_bExportLibraries, m_bExportMedia, m_bLibrariesFromDisk, m_bMediaFromDisk;
+    bool m_bHelp = false;
 };
 
 TEST(PlayerSwitches, Table)
@@ -23,6 +24,8 @@ TEST(PlayerSwitches, Table)
         {{"/sd"}, true, false, false, true, false},
         {{"/Sm"}, true, false, false, false, true},
         {{"/sa"}, true, false, false, true, true},
+        {{"--help"}, true, false, false, false, false, true},
+        {{"-H"}, true, false, false, false, false, true},
         // Anything else plays as with no switch at all.
         {{"/x"}, true, false, false, false, false},
         {{"ed"}, true, false, false, false, false},
@@ -31,6 +34,7 @@ TEST(PlayerSwitches, Table)
         {{""}, true, false, false, false, false},
         // More than one argument is invalid whatever they are.
         {{"/ed", "/em"}, false, false, false, false, false},
+        {{"--help", "/ed"}, false, false, false, false, false},
         {{"a", "b", "c"}, false, false, false, false, false},
     };
     for (const SwitchRowC& row : rows) {
@@ -43,6 +47,7 @@ TEST(PlayerSwitches, Table)
         EXPECT_EQ(s.m_bExportMedia, row.m_bExportMedia) << what;
         EXPECT_EQ(s.m_bLibrariesFromDisk, row.m_bLibrariesFromDisk) << what;
         EXPECT_EQ(s.m_bMediaFromDisk, row.m_bMediaFromDisk) << what;
+        EXPECT_EQ(s.m_bHelp, row.m_bHelp) << what;
         EXPECT_EQ(s.is_export(), row.m_bExportLibraries || row.m_bExportMedia) << what;
     }
 }

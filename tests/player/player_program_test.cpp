@@ -1,10 +1,10 @@
 // The player program as shipped, run as its own process. Without a display
 // (label unit): the switch table's refusals, the exports and their order,
-// and the pointer to `zorbanex render`. Under Xvfb (label window, built as
-// its own executable with ZX_PLAYER_WINDOW_TESTS): every fatal start-up
-// failure with its text and code, media and libraries from disk, a re-packed
-// player showing its new demo, and the embedded demo started through the
-// setup dialog and ended by Escape.
+// the usage text and the pointer to `zorbanex render`. Under Xvfb (label
+// window, built as its own executable with ZX_PLAYER_WINDOW_TESTS): every
+// fatal start-up failure with its text and code, media and libraries from
+// disk, a re-packed player showing its new demo, and the embedded demo
+// started through the setup dialog and ended by Escape.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,6 +223,16 @@ TEST_F(PlayerProgramTest, MissingOrDamagedResourcesCannotBeExported)
         EXPECT_EQ(r.m_sOutput, std::string("Fatal Error: ") + row.text + "\n") << row.program << " " << row.args;
     }
     EXPECT_EQ(files_in(m_sFolder + "/nodoc"), std::set<std::string>{"zorbanex-player"});
+}
+
+TEST_F(PlayerProgramTest, HelpPrintsTheSwitchesAndExits)
+{
+    const std::string player = packed_player("p", pattern(100, 11), pattern(100, 12));
+    const FinishedRunC r = run_to_end(m_sWork, player, "--help", NO_DISPLAY);
+    EXPECT_EQ(r.m_iCode, 0);
+    EXPECT_EQ(r.m_sOutput.rfind("Usage: zorbanex-player [SWITCH]\n", 0), 0u) << r.m_sOutput;
+    EXPECT_NE(r.m_sOutput.find("  /sm   play demo.dmo and music.mp3 of the current folder\n"), std::string::npos);
+    EXPECT_EQ(files_in(fs::path(player).parent_path().string()), std::set<std::string>{"zorbanex-player"});
 }
 
 TEST_F(PlayerProgramTest, WithoutADisplayPointsToRender)
