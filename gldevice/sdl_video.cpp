@@ -29,6 +29,9 @@ bool shows_windows(const char* driver)
 
 bool start_sdl_video(std::string* error)
 {
+    // SDL's own handlers would turn SIGINT and SIGTERM into a quit event that
+    // no window of ours reads; the OpenGL device installs its own.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::string why;
     for (int attempt = 0; attempt < START_ATTEMPTS; ++attempt) {
         if (attempt > 0)

@@ -11,8 +11,7 @@
 // handlers of SIGINT, SIGTERM and SIGHUP (installed with the first full
 // screen) that leave full screen, shut SDL down and re-raise the signal with
 // its default action; with no mode to give back the signal goes to whatever
-// handled it before. SDL's own signal handlers are turned off when this back
-// end is the first to start SDL.
+// handled it before. SDL's own signal handlers stay off (start_sdl_video).
 //
 // Process-wide state: the list of open surfaces (events are routed by window
 // id), the shared context and its count. Main thread only.
@@ -178,9 +177,6 @@ bool SDLBackendC::initialize(std::string* error)
 {
     if (!m_bTried) {
         m_bTried = true;
-        // Our handlers restore the display; SDL's would turn SIGINT into a
-        // quit event that nobody reads.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         m_bReady = zx::start_sdl_video(&m_sError);
     }
     if (!m_bReady && error)
