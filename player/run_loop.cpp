@@ -131,7 +131,8 @@ int32_t PlayerC::run()
     if (!g)
         return -1;
 
-    const double tps = FrameTimeC::ticks_per_second(m_pScene->get_beats_per_min(), m_pScene->get_tick_rate_factor());
+    const double tps =
+        FrameTimeC::playback_ticks_per_second(m_pScene->get_beats_per_min(), m_pScene->get_tick_rate_factor());
     if (!zx::start_clock()) {
         m_i32TimerStartTicks = 0;
         m_f64TicksPerSecond = tps;
