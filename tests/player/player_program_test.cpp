@@ -2,9 +2,10 @@
 // (label unit): the switch table's refusals, the exports and their order,
 // the usage text and the pointer to `zorbanex render`. Under Xvfb (label
 // window, built as its own executable with ZX_PLAYER_WINDOW_TESTS): every
-// fatal start-up failure with its text and code, media and libraries from
-// disk, a re-packed player showing its new demo, and the embedded demo
-// started through the setup dialog and ended by Escape.
+// fatal start-up failure with its text and code, start-up on an OpenGL that
+// refuses contexts, media and libraries from disk, a scene outlasting its
+// music, the vsync switch, a re-packed player showing its new demo, and the
+// embedded demo started through the setup dialog and ended by Escape.
 #include <gtest/gtest.h>
 
 #include <algorithm>
