@@ -17,9 +17,16 @@ double FrameTimeC::ticks_per_second(int32_t bpm, int32_t factor)
     return static_cast<double>(bpm) * static_cast<double>(factor) * 256.0 / 60.0;
 }
 
-int32_t FrameTimeC::ms_to_ticks(int64_t ms, double tps)
+double FrameTimeC::playback_ticks_per_second(int32_t bpm, int32_t factor)
 {
-    const double t = static_cast<double>(ms) * tps * 0.001;
+    return static_cast<double>(bpm) * static_cast<double>(factor) * 4.266666666666667;
+}
+
+int32_t FrameTimeC::ms_to_ticks(int64_t ms, double tps) { return position_to_ticks(static_cast<double>(ms), tps); }
+
+int32_t FrameTimeC::position_to_ticks(double ms, double tps)
+{
+    const double t = ms * tps * 0.001;
     // Saturate instead of invoking undefined conversion on absurd clocks.
     if (!(t < 2147483647.0))
         return std::numeric_limits<int32_t>::max();

@@ -25,10 +25,17 @@ public:
     double get_seconds_per_tick() const { return m_f64SecondsPerTick; }
 
     // Document time of a playing position: ms * ticks per second * 0.001,
-    // truncated toward zero.
+    // truncated toward zero (saturated to the 32-bit range).
     static int32_t ms_to_ticks(int64_t ms, double ticksPerSecond);
-    // 256 * bpm * factor / 60, in double precision.
+    // The same for a position between whole milliseconds (offline frames).
+    static int32_t position_to_ticks(double ms, double ticksPerSecond);
+    // 256 * bpm * factor / 60, in double precision: what effects convert with.
     static double ticks_per_second(int32_t beatsPerMin, int32_t tickRateFactor);
+    // bpm * factor * 4.266666666666667: the clock of playback and of offline
+    // frames. The rounded constant puts some whole-tick positions one tick
+    // lower than 256 / 60 would (tempo 23 at 9375 ms: 3679, not 3680);
+    // documents are timed to it.
+    static double playback_ticks_per_second(int32_t beatsPerMin, int32_t tickRateFactor);
 
 private:
     int32_t m_i32BeatsPerMin;

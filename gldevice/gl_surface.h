@@ -83,8 +83,9 @@ public:
     // The framebuffer the window is drawn through: 0 for the window system's
     // own, an object name for the headless stand-in.
     virtual uint32_t get_framebuffer() = 0;
-    // Ends a frame: swaps the window's buffers, or finishes the headless
-    // frame so that its pixels can be read.
+    // Ends a frame: swaps the window's buffers (in step with the display's
+    // refresh, swap_sync.h), or finishes the headless frame so that its
+    // pixels can be read, never waiting.
     virtual void swap() = 0;
     virtual void* get_proc_address(const char* name) = 0;
     virtual void get_drawable_size(int32_t* width, int32_t* height) = 0;

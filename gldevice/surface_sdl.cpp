@@ -25,6 +25,7 @@
 #include "foundation/debug_sink.h"
 #include "gldevice/gl_surface.h"
 #include "gldevice/sdl_video.h"
+#include "gldevice/swap_sync.h"
 
 namespace {
 
@@ -358,8 +359,13 @@ bool SDLSurfaceC::open(const SurfaceParamsC& params)
         close();
         return false;
     }
-    // Frames are paced by the music, never by the display (Xvfb refuses anyway).
-    SDL_GL_SetSwapInterval(0);
+    // Frames take their time from the music; waiting for the refresh only
+    // keeps a swap from tearing the picture.
+    const bool wanted = vsync_wanted_by_environment();
+    const int32_t interval =
+        apply_swap_sync(wanted, [](int32_t i) { return SDL_GL_SetSwapInterval(i) == 0; });
+    zx::debug_printf("Swap interval %d (vsync %s)\n", interval,
+                     wanted ? (interval != 0 ? "on" : "refused by the driver") : "off by ZORBANEX_VSYNC");
     zx::debug_output("Device Create\n");
     return true;
 }

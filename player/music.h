@@ -26,12 +26,15 @@ namespace zx {
 bool open_music(const void* pData, uint32_t ui32Size, const char* pMusicFileName);
 
 // Starts the stream from its beginning when there is one (position 0, any
-// free channel, stereo pan) and returns true; false when there is no stream
-// and the caller must run its timer.
+// free channel, stereo pan), asks for its length, and returns true; false
+// when there is no stream and the caller must run its timer.
 bool start_clock();
 
 // The stream's playing position in milliseconds when there is a stream;
-// otherwise read_timer_ms() - i64TimerBaseMs (the caller's timer).
+// otherwise read_timer_ms() - i64TimerBaseMs (the caller's timer). Once the
+// stream reports its end (its length, when the library tells it), the
+// position carries on from there on read_timer_ms: a scene longer than its
+// music plays on to its own end instead of holding the last frame.
 int64_t get_position_ms(int64_t i64TimerBaseMs = 0);
 
 // Stops the stream when there is one.

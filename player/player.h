@@ -53,7 +53,8 @@ public:
     int32_t read_document(ChunkReaderC* reader);
 
     // Plays the loaded document (run_loop.cpp): 0 after a playback that ran,
-    // -1 when there is no document or no graphics device could start.
+    // -1 when there is no document or no graphics device could start (the
+    // music and the sound library are closed by then).
     int32_t run();
 
     // The pieces of `run`, shared with offline rendering so that its frames

@@ -124,14 +124,21 @@ int32_t PlayerC::run()
         return -1;
     // Without music the timer drives the playback, so the result is ignored.
     zx::open_music(m_pMusicData, m_ui32MusicSize, m_sMusicFileName.c_str());
-    if (!init_devices(0, 0, m_bFullScreen))
+    // Before -1 the music and the sound library close, in that order: the
+    // library's audio thread must not outlive them into the program's exit.
+    if (!init_devices(0, 0, m_bFullScreen)) {
+        zx::close_music();
         return -1;
+    }
     notify_start();
     GraphicsDeviceBaseC* g = get_graphics_device();
-    if (!g)
+    if (!g) {
+        zx::close_music();
         return -1;
+    }
 
-    const double tps = FrameTimeC::ticks_per_second(m_pScene->get_beats_per_min(), m_pScene->get_tick_rate_factor());
+    const double tps =
+        FrameTimeC::playback_ticks_per_second(m_pScene->get_beats_per_min(), m_pScene->get_tick_rate_factor());
     if (!zx::start_clock()) {
         m_i32TimerStartTicks = 0;
         m_f64TicksPerSecond = tps;

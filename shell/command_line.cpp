@@ -53,9 +53,12 @@ const char* player_usage()
            "  ZORBANEX_MESSAGES=stderr   messages on standard error instead of message boxes\n"
            "  ZORBANEX_SOUND_TRACE=FILE  append the sound library's calls to FILE\n"
            "  ZORBANEX_DEBUG=1           debug texts on standard error\n"
+           "  ZORBANEX_VSYNC=0           swap frames without waiting for the display's refresh (by\n"
+           "                             default they wait: adaptive vsync where the driver has it)\n"
            "\n"
-           "Exit codes: 0, 1 (bad switch, export or library failure), 3 (player failed to initialize),\n"
-           "10 (demo or music failed to load), 255 (playback could not start).\n"
+           "Exit codes: 0, 1 (bad switch, export or library failure), 2 (the setup dialog could not\n"
+           "open: no window or no OpenGL context), 3 (player failed to initialize), 10 (demo or music\n"
+           "failed to load), 255 (playback could not start: no window or OpenGL context for the demo).\n"
            "Without a display, 'zorbanex render' draws a demo to a video instead.\n";
 }
 

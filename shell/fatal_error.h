@@ -7,6 +7,7 @@
 namespace zx {
 
 constexpr int EXIT_FATAL_START = 1;
+constexpr int EXIT_FATAL_DIALOG = 2; // the setup dialog could not open
 constexpr int EXIT_FATAL_PLAYER = 3;
 constexpr int EXIT_FATAL_MEDIA = 10;
 

@@ -121,6 +121,9 @@ int main(int argc, char** argv)
         options.m_rPicture = picture;
         setup = zx::setup_dialog(options);
     }
+    if (setup.m_i32Result == zx::DIALOG_FAILED)
+        zx::fatal_error("The setup dialog could not be opened (" + setup.m_sError + ").",
+                        zx::EXIT_FATAL_DIALOG);
     if (setup.m_i32Result != zx::DIALOG_IDOK)
         return 0;
 

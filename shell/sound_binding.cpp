@@ -24,6 +24,7 @@ const char* const SOUND_EXPORT_NAMES[SOUND_EXPORT_COUNT] = {
     "FSOUND_SetPan",
     "FSOUND_SetOutput",
     "FSOUND_SetBufferSize",
+    "FSOUND_Stream_GetLengthMs",
 };
 
 namespace {
@@ -39,6 +40,7 @@ struct SoundApiC {
     FSOUND_Stream_SetTime_F m_pStreamSetTime = nullptr;
     FSOUND_Stream_GetTime_F m_pStreamGetTime = nullptr;
     FSOUND_SetPan_F m_pSetPan = nullptr;
+    FSOUND_Stream_GetLengthMs_F m_pStreamGetLengthMs = nullptr; // optional
 };
 
 SoundApiC g_rApi;
@@ -109,6 +111,7 @@ bool bind_sound_library(const SoundSymbolLookupF& fLookup)
     g_rApi.m_pStreamSetTime = as_function<FSOUND_Stream_SetTime_F>(rSymbols[7]);
     g_rApi.m_pStreamGetTime = as_function<FSOUND_Stream_GetTime_F>(rSymbols[8]);
     g_rApi.m_pSetPan = as_function<FSOUND_SetPan_F>(rSymbols[9]);
+    g_rApi.m_pStreamGetLengthMs = as_function<FSOUND_Stream_GetLengthMs_F>(rSymbols[12]);
     g_bBound = true;
     return true;
 }
@@ -206,6 +209,16 @@ int sound_stream_get_time(FSOUND_STREAM* pStream)
         return 0;
     trace_write("Called: FSOUND_Stream_GetTime(%p)", static_cast<void*>(pStream));
     const int iResult = g_rApi.m_pStreamGetTime(pStream);
+    trace_result(iResult);
+    return iResult;
+}
+
+int sound_stream_get_length_ms(FSOUND_STREAM* pStream)
+{
+    if (!g_bBound || !g_rApi.m_pStreamGetLengthMs)
+        return 0;
+    trace_write("Called: FSOUND_Stream_GetLengthMs(%p)", static_cast<void*>(pStream));
+    const int iResult = g_rApi.m_pStreamGetLengthMs(pStream);
     trace_result(iResult);
     return iResult;
 }

@@ -5,7 +5,10 @@
 // hands bind_sound_library() a lookup over its exports; the ten functions
 // the player calls are then held as process-wide pointers. The two setup
 // calls FSOUND_SetOutput and FSOUND_SetBufferSize are looked up as well but
-// never called, and their absence does not fail the binding.
+// never called, and their absence does not fail the binding. Neither does
+// the absence of FSOUND_Stream_GetLengthMs, which the music asks once to
+// know where the stream ends; without it sound_stream_get_length_ms answers
+// 0 (unknown) and traces nothing.
 //
 // Each wrapper writes a trace text before the call and one after it with
 // the result (FSOUND_Close has none after), e.g.
@@ -29,9 +32,9 @@ namespace zx {
 using SoundSymbolLookupF = std::function<void*(const char* pName)>;
 
 // The export names looked up, in binding order: the ten called functions,
-// then the two looked up only.
+// the two looked up only, then the optional length query.
 constexpr int SOUND_CALLED_EXPORT_COUNT = 10;
-constexpr int SOUND_EXPORT_COUNT = 12;
+constexpr int SOUND_EXPORT_COUNT = 13;
 extern const char* const SOUND_EXPORT_NAMES[SOUND_EXPORT_COUNT];
 
 // True when all ten called functions were found; otherwise nothing is bound
@@ -50,6 +53,7 @@ int sound_stream_play(int iChannel, FSOUND_STREAM* pStream);
 signed char sound_stream_stop(FSOUND_STREAM* pStream);
 signed char sound_stream_set_time(FSOUND_STREAM* pStream, int iMs);
 int sound_stream_get_time(FSOUND_STREAM* pStream);
+int sound_stream_get_length_ms(FSOUND_STREAM* pStream);
 signed char sound_set_pan(int iChannel, int iPan);
 
 // Formats one trace text (any length) and writes it as described above.

@@ -46,6 +46,8 @@ FSOUND_API signed char FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms)
 
 FSOUND_API int FSOUND_Stream_GetTime(FSOUND_STREAM* stream) { return sound_system().get_time(stream); }
 
+FSOUND_API int FSOUND_Stream_GetLengthMs(FSOUND_STREAM* stream) { return sound_system().get_length_ms(stream); }
+
 FSOUND_API signed char FSOUND_SetPan(int channel, int pan) { return sound_system().set_pan(channel, pan) ? 1 : 0; }
 
 FSOUND_API signed char FSOUND_SetOutput(int outputtype) { return sound_system().set_output(outputtype) ? 1 : 0; }

@@ -83,6 +83,7 @@ typedef int (*FSOUND_Stream_Play_F)(int channel, FSOUND_STREAM* stream);
 typedef signed char (*FSOUND_Stream_Stop_F)(FSOUND_STREAM* stream);
 typedef signed char (*FSOUND_Stream_SetTime_F)(FSOUND_STREAM* stream, int ms);
 typedef int (*FSOUND_Stream_GetTime_F)(FSOUND_STREAM* stream);
+typedef int (*FSOUND_Stream_GetLengthMs_F)(FSOUND_STREAM* stream);
 typedef signed char (*FSOUND_SetPan_F)(int channel, int pan);
 typedef signed char (*FSOUND_SetOutput_F)(int outputtype);
 typedef signed char (*FSOUND_SetBufferSize_F)(int len_ms);
@@ -107,6 +108,9 @@ FSOUND_API signed char FSOUND_Stream_Stop(FSOUND_STREAM* stream);
 FSOUND_API signed char FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms);
 /* Milliseconds heard so far; 0 on failure. */
 FSOUND_API int FSOUND_Stream_GetTime(FSOUND_STREAM* stream);
+/* The stream's length in milliseconds: the position FSOUND_Stream_GetTime
+ * holds at once the stream has ended. 0 on failure. */
+FSOUND_API int FSOUND_Stream_GetLengthMs(FSOUND_STREAM* stream);
 /* pan 0 (left) .. 255 (right), 128 centre, or FSOUND_STEREOPAN. Starting a
  * stream on a channel resets its pan to FSOUND_STEREOPAN. */
 FSOUND_API signed char FSOUND_SetPan(int channel, int pan);

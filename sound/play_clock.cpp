@@ -189,9 +189,11 @@ double PlayClockC::position_frames(TimeT tNow)
     return m_dLastAnswer;
 }
 
-int32_t PlayClockC::position_ms(TimeT tNow)
+int32_t PlayClockC::position_ms(TimeT tNow) { return frames_to_ms(position_frames(tNow), m_ui32Rate); }
+
+int32_t PlayClockC::frames_to_ms(double dFrames, uint32_t ui32Rate)
 {
-    const double dMs = std::floor(position_frames(tNow) * 1000.0 / m_ui32Rate);
+    const double dMs = std::floor(dFrames * 1000.0 / ui32Rate);
     return static_cast<int32_t>(std::min(dMs, static_cast<double>(std::numeric_limits<int32_t>::max())));
 }
 

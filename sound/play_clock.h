@@ -50,6 +50,9 @@ public:
     double position_frames(TimeT tNow);
     // The same in whole milliseconds, truncated.
     int32_t position_ms(TimeT tNow);
+    // Frames at a rate as whole milliseconds, truncated, as position_ms
+    // converts them.
+    static int32_t frames_to_ms(double dFrames, uint32_t ui32Rate);
 
     uint32_t rate() const { return m_ui32Rate; }
     // Frames per second of steady clock the output is seen to consume.

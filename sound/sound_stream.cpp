@@ -42,6 +42,11 @@ void SoundStreamC::hold(TimeT tNow)
     set_position(ui64Heard);
 }
 
+int32_t SoundStreamC::length_ms() const
+{
+    return PlayClockC::frames_to_ms(static_cast<double>(m_ui64Length), m_ui32Rate);
+}
+
 int32_t SoundStreamC::position_ms(TimeT tNow)
 {
     std::lock_guard<std::mutex> rClockLock(m_rClockMutex);

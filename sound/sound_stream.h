@@ -26,6 +26,8 @@ public:
 
     uint32_t rate() const { return m_ui32Rate; }
     uint64_t length_frames() const { return m_ui64Length; }
+    // The length as position_ms gives it once the stream has ended.
+    int32_t length_ms() const;
 
     // Moves both the decoder and the heard position (clamped to the length).
     // False when the decoder could not get there.

@@ -242,6 +242,13 @@ int SoundSystemC::get_time(FSOUND_STREAM* pHandle)
     return pStream ? pStream->position_ms(tNow) : 0;
 }
 
+int SoundSystemC::get_length_ms(FSOUND_STREAM* pHandle)
+{
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
+    SoundStreamC* pStream = stream_of(pHandle);
+    return pStream ? pStream->length_ms() : 0;
+}
+
 bool SoundSystemC::set_pan(int iChannel, int iPan)
 {
     std::lock_guard<std::mutex> rLock(m_rApiMutex);

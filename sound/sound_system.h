@@ -36,6 +36,7 @@ public:
     bool stop(FSOUND_STREAM* pHandle);
     bool set_time(FSOUND_STREAM* pHandle, int iMs);
     int get_time(FSOUND_STREAM* pHandle);
+    int get_length_ms(FSOUND_STREAM* pHandle);
     bool set_pan(int iChannel, int iPan);
     bool set_output(int iOutputType);
     bool set_buffer_size(int iMs);

@@ -7,8 +7,9 @@
 // folder. Without it the document plays silently on the timer, after a
 // warning. The music is --music, else the document's own file found as
 // `render` finds it (soundtrack.h), handed to the player whole; when none is
-// found the playback runs on the timer. Needs a display; without one it says
-// so and points to `zorbanex render`.
+// found the playback runs on the timer; music shorter than the document
+// hands over to the timer where it ends. Needs a display; without one it
+// says so and points to `zorbanex render`.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -156,6 +157,8 @@ void add_play_command(CLI::App& app, ToolContextC& context)
     sub->add_flag("--fullscreen", args->m_bFullScreen, "Play full screen");
     sub->add_option("--resolution", args->m_sResolution,
                     "Full-screen size WIDTHxHEIGHT (default: the document's layout size)");
+    sub->footer("Frames are swapped in step with the display's refresh (adaptive vsync where the driver has "
+                "it); ZORBANEX_VSYNC=0 swaps without waiting.");
     sub->callback([args, &context]() { context.m_iExitCode = run_command("play", [&]() { return play(*args, context); }); });
 }
 

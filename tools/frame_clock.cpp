@@ -3,6 +3,8 @@
 // command line can give loses a digit.
 #include "tools/frame_clock.h"
 
+#include "foundation/frame_time.h"
+
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -132,6 +134,7 @@ FrameClockC::FrameClockC(const FrameRateC& rate, int32_t beatsPerMin, int32_t ti
     m_bValid = beatsPerMin > 0 && tickRateFactor > 0 && rate.m_i64Num > 0 && rate.m_i64Den > 0;
     if (!m_bValid)
         return;
+    m_f64TicksPerSecond = FrameTimeC::playback_ticks_per_second(beatsPerMin, tickRateFactor);
     // ticks = n * den * bpm * factor * 256 / (num * 60), with 256 / 60 = 64 / 15.
     U128 tn = static_cast<U128>(rate.m_i64Den) * static_cast<uint64_t>(beatsPerMin) *
               static_cast<uint64_t>(tickRateFactor) * 64;
@@ -152,20 +155,17 @@ int32_t FrameClockC::ticks_at(int64_t frame) const
 {
     if (!m_bValid || frame <= 0)
         return 0;
-    const U128 n = static_cast<U128>(frame);
-    const U128 q = m_u128TickNum / m_u128TickDen;
-    const U128 r = m_u128TickNum % m_u128TickDen;
-    const U128 limit = static_cast<U128>(std::numeric_limits<int32_t>::max());
-    if (q != 0 && n > limit / q)
-        return std::numeric_limits<int32_t>::max();
-    const U128 t = n * q + n * r / m_u128TickDen;
-    return t > limit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(t);
+    return FrameTimeC::position_to_ticks(ms_at(frame), m_f64TicksPerSecond);
 }
 
 double FrameClockC::ms_at(int64_t frame) const
 {
-    return static_cast<double>(frame) * 1000.0 * static_cast<double>(m_rRate.m_i64Den) /
-           static_cast<double>(m_rRate.m_i64Num);
+    if (frame < 0)
+        return static_cast<double>(frame) * 1000.0 * static_cast<double>(m_rRate.m_i64Den) /
+               static_cast<double>(m_rRate.m_i64Num);
+    // On a whole millisecond (below 2^53) both steps are exact.
+    const U128 numerator = static_cast<U128>(frame) * 1000 * static_cast<uint64_t>(m_rRate.m_i64Den);
+    return static_cast<double>(numerator) / static_cast<double>(m_rRate.m_i64Num);
 }
 
 int64_t FrameClockC::sample_at(int64_t frame, int64_t sampleRate) const
@@ -182,8 +182,15 @@ int64_t FrameClockC::frames_in_length(int32_t length) const
 {
     if (!m_bValid || length <= 0)
         return 0;
-    // The smallest n with floor(n * tn / td) >= length, that is n * tn >= length * td.
-    return clamp_to_i64(ceil_div(static_cast<U128>(length) * m_u128TickDen, m_u128TickNum));
+    // Start from the exact answer, the smallest n with n * tn >= length * td;
+    // playback's rounding moves it by a frame at most, and ticks_at never
+    // decreases with n.
+    int64_t n = clamp_to_i64(ceil_div(static_cast<U128>(length) * m_u128TickDen, m_u128TickNum));
+    while (n > 0 && ticks_at(n - 1) >= length)
+        --n;
+    while (n < std::numeric_limits<int64_t>::max() && ticks_at(n) < length)
+        ++n;
+    return n;
 }
 
 int64_t FrameClockC::first_frame_at(int64_t nanoseconds) const

@@ -3,14 +3,12 @@
 // whatever the machine's speed, and starts together with audio sample
 // round(n * den * rate / num).
 //
-// The frame's time is kept as the exact rational, not rounded to whole
-// milliseconds: its document time is the playback conversion
-// (ms * ticks per second * 0.001, truncated) carried out in exact integer
-// arithmetic, ticks = floor(n * den * bpm * factor * 256 / (num * 60)). On a
-// whole millisecond this is what playback computes, except where the position
-// is a whole number of ticks exactly and the double arithmetic of playback
-// lands just below it (97 bpm x 3 at 3125 ms: 3880 here, 3879 there); the
-// exact value is kept. Results past the 32-bit tick range saturate.
+// A frame's document time is playback's conversion (FrameTimeC::
+// position_to_ticks with playback_ticks_per_second) at the frame's time in
+// milliseconds, so that a frame on a whole millisecond is exactly the frame
+// playback shows at that position; between whole milliseconds the same
+// arithmetic runs on the fractional value. Results past the 32-bit tick range
+// saturate.
 //
 // Seconds given on the command line (--from, --to) are decimals, kept
 // exactly as nanoseconds. Pure arithmetic; no state beyond the values given.
@@ -57,8 +55,8 @@ public:
 
     // Document time of frame n (n >= 0), in ticks.
     int32_t ticks_at(int64_t frame) const;
-    // Milliseconds of frame n, for display only (the exact value is the
-    // rational n * 1000 * den / num).
+    // Milliseconds of frame n: the rational n * 1000 * den / num as the
+    // nearest double (exact on whole milliseconds).
     double ms_at(int64_t frame) const;
     // The audio sample frame n starts with: round(n * den * rate / num),
     // halves rounded up.
@@ -72,7 +70,9 @@ public:
 
 private:
     FrameRateC m_rRate;
-    // ticks = floor(n * m_u128TickNum / m_u128TickDen), reduced.
+    double m_f64TicksPerSecond = 0.0;
+    // The exact ticks of frame n are n * m_u128TickNum / m_u128TickDen
+    // (reduced): where searches start before they settle on playback's values.
     unsigned __int128 m_u128TickNum = 0;
     unsigned __int128 m_u128TickDen = 1;
     bool m_bValid = false;

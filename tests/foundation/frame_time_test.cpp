@@ -61,6 +61,39 @@ TEST(FrameTimeTest, MillisecondsToTicksTruncatesTowardZero)
         EXPECT_EQ(FrameTimeC::ms_to_ticks(c.ms, c.tps), c.ticks) << c.ms << " ms at " << c.tps;
 }
 
+// Playback's clock: bpm x factor x 4.266666666666667. Where a position is a
+// whole number of ticks exactly, the rounded constant can land one tick
+// lower than 256 / 60 does; documents are timed to the playback value.
+TEST(FrameTimeTest, PlaybackTickTable)
+{
+    const struct {
+        int32_t bpm;
+        int32_t factor;
+        int64_t ms;
+        int32_t ticks;      // playback
+        int32_t effectRate; // with the effects' 256 / 60
+    } rows[] = {
+        {23, 4, 9375, 3679, 3680},
+        {23, 4, 16875, 6623, 6624},
+        {23, 4, 9374, 3679, 3679},
+        {23, 4, 9376, 3680, 3680},
+        {97, 3, 3125, 3879, 3879}, // both roundings land below the exact 3880
+        {120, 4, 500, 1024, 1024},
+        {120, 4, 1000, 2048, 2048},
+        {136, 4, 1000, 2321, 2321},
+        {136, 4, 0, 0, 0},
+    };
+    for (const auto& r : rows) {
+        const double tps = FrameTimeC::playback_ticks_per_second(r.bpm, r.factor);
+        EXPECT_EQ(FrameTimeC::ms_to_ticks(r.ms, tps), r.ticks) << r.bpm << " x " << r.factor << " at " << r.ms;
+        EXPECT_EQ(FrameTimeC::position_to_ticks(static_cast<double>(r.ms), tps), r.ticks);
+        EXPECT_EQ(FrameTimeC::ms_to_ticks(r.ms, FrameTimeC::ticks_per_second(r.bpm, r.factor)), r.effectRate)
+            << r.bpm << " x " << r.factor << " at " << r.ms;
+    }
+    EXPECT_EQ(FrameTimeC::playback_ticks_per_second(23, 4), 23.0 * 4.0 * 4.266666666666667);
+    EXPECT_EQ(FrameTimeC::playback_ticks_per_second(120, 4), 2048.0);
+}
+
 TEST(FrameTimeTest, ZeroTempoGivesRateZeroWithoutTrapping)
 {
     for (const FrameTimeC& probe : {FrameTimeC(0, 4, 1), FrameTimeC(120, 0, 1)}) {

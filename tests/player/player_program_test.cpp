@@ -2,14 +2,16 @@
 // (label unit): the switch table's refusals, the exports and their order,
 // the usage text and the pointer to `zorbanex render`. Under Xvfb (label
 // window, built as its own executable with ZX_PLAYER_WINDOW_TESTS): every
-// fatal start-up failure with its text and code, media and libraries from
-// disk, a re-packed player showing its new demo, and the embedded demo
-// started through the setup dialog and ended by Escape.
+// fatal start-up failure with its text and code, start-up on an OpenGL that
+// refuses contexts, media and libraries from disk, a scene outlasting its
+// music, the vsync switch, a re-packed player showing its new demo, and the
+// embedded demo started through the setup dialog and ended by Escape.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -232,6 +234,8 @@ TEST_F(PlayerProgramTest, HelpPrintsTheSwitchesAndExits)
     EXPECT_EQ(r.m_iCode, 0);
     EXPECT_EQ(r.m_sOutput.rfind("Usage: zorbanex-player [SWITCH]\n", 0), 0u) << r.m_sOutput;
     EXPECT_NE(r.m_sOutput.find("  /sm   play demo.dmo and music.mp3 of the current folder\n"), std::string::npos);
+    EXPECT_NE(r.m_sOutput.find("  ZORBANEX_VSYNC=0           swap frames without waiting"), std::string::npos);
+    EXPECT_NE(r.m_sOutput.find(" 2 (the setup dialog could not\nopen"), std::string::npos) << r.m_sOutput;
     EXPECT_EQ(files_in(fs::path(player).parent_path().string()), std::set<std::string>{"zorbanex-player"});
 }
 
@@ -358,6 +362,122 @@ TEST_F(PlayerWindowTest, PlaysToTheEndFromDiskAndWithoutMusic)
 
     r = run_to_end(m_sWork, noMusic, "", UNATTENDED, 30.0);
     EXPECT_EQ(r.m_iCode, 0) << r.m_sOutput;
+}
+
+std::string file_text(const std::string& path)
+{
+    const BytesT b = read_file(path);
+    return std::string(b.begin(), b.end());
+}
+
+// Two seconds of scene over half a second of music: once the music has
+// ended the clock runs on, and both the shipped player and `zorbanex play`
+// end by themselves at the scene's length (a held clock would keep them
+// drawing the last frame until killed).
+TEST_F(PlayerWindowTest, SceneLongerThanItsMusicEndsByItself)
+{
+    const BytesT demo = plain_document(160, 120, 4096, DEMO_COLOUR);
+    rendertest::make_test_mp3(m_sFolder + "/short.mp3", 0.5);
+    const BytesT music = read_file(m_sFolder + "/short.mp3");
+    const std::string player = packed_player("p", demo, music);
+    write_file(m_sWork + "/long.dmo", demo);
+    write_file(m_sWork + "/fmod.so", read_file(sound_library()));
+
+    const std::string trace = m_sFolder + "/sound.txt";
+    const struct {
+        const char* name;
+        std::string program;
+        std::string args;
+        int code;
+    } rows[] = {
+        {"shipped player", player, "", 0},
+        {"zorbanex play", toolbox(), "play long.dmo --music " + m_sFolder + "/short.mp3", 0},
+    };
+    for (const auto& row : rows) {
+        fs::remove(trace);
+        const FinishedRunC r =
+            run_to_end(m_sWork, row.program, row.args, UNATTENDED + " ZORBANEX_SOUND_TRACE=" + trace, 30.0);
+        EXPECT_EQ(r.m_iCode, row.code) << row.name << ":\n" << r.m_sOutput;
+        const std::string calls = file_text(trace);
+        // The stream played to its end (its length read back as a position)
+        // before the timer took over.
+        const std::regex length("FSOUND_Stream_GetLengthMs\\([^)]*\\) = ([0-9]+)\n");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(calls, m, length)) << row.name << ":\n" << calls;
+        EXPECT_NE(calls.find("FSOUND_Stream_GetTime(", m.position(0)), std::string::npos) << row.name;
+        EXPECT_NE(calls.find(") = " + m[1].str() + "\n", static_cast<size_t>(m.position(0) + m.length(0))),
+                  std::string::npos)
+            << row.name << ":\n" << calls;
+        EXPECT_NE(calls.find("Called: FSOUND_Close()"), std::string::npos) << row.name;
+    }
+}
+
+// Windows ask for vsync (adaptive, else plain) unless ZORBANEX_VSYNC turns
+// it off; Xvfb refuses every interval, a real driver takes one.
+TEST_F(PlayerWindowTest, VsyncSwitch)
+{
+    make_media();
+    const std::string player = packed_player("p", plain_document(160, 120, 512, DEMO_COLOUR), m_rMusic);
+    const struct {
+        const char* setting;
+        const char* expected;
+    } rows[] = {
+        {"", "Swap interval (-1 \\(vsync on\\)|1 \\(vsync on\\)|0 \\(vsync refused by the driver\\))\n"},
+        {"ZORBANEX_VSYNC=1", "Swap interval (-1 \\(vsync on\\)|1 \\(vsync on\\)|0 \\(vsync refused by the driver\\))\n"},
+        {"ZORBANEX_VSYNC=0", "Swap interval 0 \\(vsync off by ZORBANEX_VSYNC\\)\n"},
+        {"ZORBANEX_VSYNC=off", "Swap interval 0 \\(vsync off by ZORBANEX_VSYNC\\)\n"},
+    };
+    for (const auto& row : rows) {
+        const FinishedRunC r =
+            run_to_end(m_sWork, player, "", UNATTENDED + " ZORBANEX_DEBUG=1 " + row.setting, 30.0);
+        EXPECT_EQ(r.m_iCode, 0) << row.setting << ":\n" << r.m_sOutput;
+        EXPECT_TRUE(std::regex_search(r.m_sOutput, std::regex(row.expected))) << row.setting << ":\n" << r.m_sOutput;
+    }
+}
+
+// A machine whose OpenGL refuses every context (SDL given a GLX that answers
+// none): the setup dialog cannot open, which ends with its reason and code
+// 2; past the dialog the device cannot start, which ends with -1 (255) after
+// the stream and then the sound library were closed, before the program
+// lets the library go.
+TEST_F(PlayerWindowTest, StartUpWithoutAnOpenGLContext)
+{
+    make_media();
+    const std::string player = packed_player("p", m_rDemo, m_rMusic);
+    const std::string refusing = std::string("SDL_OPENGL_LIBRARY=") + ZX_GL_REFUSAL + " SDL_AUDIODRIVER=dummy " + MESSAGES;
+
+    FinishedRunC r = run_to_end(m_sWork, player, "", refusing, 30.0);
+    EXPECT_EQ(r.m_iCode, 2) << r.m_sOutput;
+    EXPECT_EQ(last_line(r.m_sOutput).rfind("Fatal Error: The setup dialog could not be opened (no OpenGL context", 0),
+              0u)
+        << r.m_sOutput;
+
+    const std::string trace = m_sFolder + "/sound.txt";
+    write_file(m_sWork + "/fmod.so", read_file(sound_library()));
+    write_file(m_sWork + "/demo.dmo", m_rDemo);
+    const struct {
+        const char* name;
+        std::string program;
+        std::string args;
+        int code;
+    } rows[] = {
+        {"shipped player", player, "", 255},
+        {"zorbanex play", toolbox(), "play demo.dmo --music " + m_sFolder + "/tone.mp3", 1},
+    };
+    for (const auto& row : rows) {
+        fs::remove(trace);
+        r = run_to_end(m_sWork, row.program, row.args,
+                       refusing + " ZORBANEX_SETUP=window ZORBANEX_SOUND_TRACE=" + trace, 30.0);
+        EXPECT_EQ(r.m_iCode, row.code) << row.name << ":\n" << r.m_sOutput;
+        EXPECT_NE(r.m_sOutput.find("Error: Could not initialise graphics device (init windowed)."), std::string::npos)
+            << row.name << ":\n" << r.m_sOutput;
+        const std::string calls = file_text(trace);
+        const std::regex closedInOrder("Called: FSOUND_Init\\(44100, 32, 0\\) = 1\n"
+                                       "Called: FSOUND_Stream_OpenFile\\([^)]*\\) = [1-9][0-9]*\n"
+                                       "Called: FSOUND_Stream_Close\\([^)]*\\) = 1\n"
+                                       "Called: FSOUND_Close\\(\\)");
+        EXPECT_TRUE(std::regex_match(calls, closedInOrder)) << row.name << ":\n" << calls;
+    }
 }
 
 // A player packed again around a new demo shows that demo: its layout

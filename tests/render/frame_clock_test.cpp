@@ -21,8 +21,8 @@ struct FrameRowC {
     int32_t m_i32Ticks;
 };
 
-// Expected values computed with exact fractions: ms = n * 1000 * den / num,
-// ticks = floor(ms * bpm * factor * 256 / 60 / 1000), factor 4.
+// Expected values: ms = n * 1000 * den / num exactly, ticks = the integer part
+// of ms * bpm * factor * 4.266666666666667 * 0.001 in doubles, factor 4.
 const FrameRowC FRAME_ROWS[] = {
     // 30 fps at 120 bpm (2048 ticks a second)
     {{30, 1}, 120, 0, 0.0, 0},
@@ -58,6 +58,9 @@ const FrameRowC FRAME_ROWS[] = {
     {{30000, 1001}, 136, 30, 1001.0, 2323},
     {{30000, 1001}, 136, 45, 1501.5, 3485},
     {{30000, 1001}, 136, 1001, 1002001.0 / 30, 77523},
+    // 23 bpm at 9375 ms: playback's 3679, a tick below the exact 3680
+    {{16, 1}, 23, 150, 9375.0, 3679},
+    {{16, 1}, 23, 151, 9437.5, 3704},
 };
 
 } // namespace
@@ -74,30 +77,27 @@ TEST(FrameClockTest, FrameTimesAndTicks)
 }
 
 // Wherever a frame falls on a whole millisecond, its ticks are what the run
-// loop computes from that playing position, except where that position is a
-// whole number of ticks exactly and the run loop's double arithmetic lands
-// just below it (97 bpm x 3 at 3125 ms is 3880 ticks; the run loop says
-// 3879): there the clock keeps the exact value.
+// loop computes from that playing position, including the positions where
+// playback's rounded constant lands a tick below the exact value (tempo 23
+// at 9375 ms: 3679, where 256 / 60 would give 3680).
 TEST(FrameClockTest, WholeMillisecondsAgreeWithThePlaybackConversion)
 {
-    const int32_t tempos[][2] = {{120, 4}, {136, 4}, {125, 4}, {140, 2}, {97, 3}, {174, 8}};
-    int64_t boundaries = 0;
+    const int32_t tempos[][2] = {{120, 4}, {136, 4}, {125, 4}, {140, 2}, {97, 3}, {174, 8}, {23, 4}};
+    int64_t belowExact = 0;
     for (const auto& tempo : tempos) {
         const FrameClockC clock({1000, 1}, tempo[0], tempo[1]);
-        const double tps = FrameTimeC::ticks_per_second(tempo[0], tempo[1]);
+        const double tps = FrameTimeC::playback_ticks_per_second(tempo[0], tempo[1]);
         for (int64_t ms = 0; ms < 200000; ++ms) {
-            const int32_t exact = clock.ticks_at(ms);
             const int32_t playback = FrameTimeC::ms_to_ticks(ms, tps);
-            if (exact == playback)
-                continue;
-            const bool wholeTick = ms * tempo[0] * tempo[1] * 256 % 60000 == 0;
-            ASSERT_TRUE(wholeTick && playback == exact - 1)
-                << tempo[0] << " bpm x " << tempo[1] << " at " << ms << " ms: " << exact << " vs " << playback;
-            ++boundaries;
+            ASSERT_EQ(clock.ticks_at(ms), playback) << tempo[0] << " bpm x " << tempo[1] << " at " << ms << " ms";
+            if (ms * tempo[0] * tempo[1] * 256 % 60000 == 0 && playback != ms * tempo[0] * tempo[1] * 256 / 60000)
+                ++belowExact;
         }
     }
-    EXPECT_EQ(FrameClockC({1000, 1}, 97, 3).ticks_at(3125), 3880);
-    EXPECT_GT(boundaries, 0);
+    EXPECT_EQ(FrameClockC({1000, 1}, 23, 4).ticks_at(9375), 3679);
+    EXPECT_EQ(FrameClockC({16, 1}, 23, 4).ticks_at(150), 3679); // 9375 ms at 16 fps
+    EXPECT_EQ(FrameClockC({16, 1}, 23, 4).frames_in_length(3680), 151);
+    EXPECT_GT(belowExact, 0);
 }
 
 TEST(FrameClockTest, AudioSampleOfAFrame)

@@ -20,6 +20,7 @@ inline int errorCode = FMOD_ERR_NONE;
 inline std::vector<std::string> openable;
 inline int playResult = 3;
 inline int timeResult = 1234;
+inline int lengthResult = 0; // unknown
 inline char streamObject;
 inline FSOUND_STREAM* const STREAM = reinterpret_cast<FSOUND_STREAM*>(&streamObject);
 
@@ -31,6 +32,7 @@ inline void reset()
     openable.clear();
     playResult = 3;
     timeResult = 1234;
+    lengthResult = 0;
 }
 
 inline std::string text(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -90,6 +92,11 @@ inline int stream_get_time(FSOUND_STREAM* stream)
     calls.push_back(stream == STREAM ? "Stream_GetTime(stream)" : "Stream_GetTime(?)");
     return timeResult;
 }
+inline int stream_get_length_ms(FSOUND_STREAM* stream)
+{
+    calls.push_back(stream == STREAM ? "Stream_GetLengthMs(stream)" : "Stream_GetLengthMs(?)");
+    return lengthResult;
+}
 inline signed char set_pan(int channel, int pan)
 {
     calls.push_back(text("SetPan(%d, %d)", channel, pan));
@@ -118,6 +125,7 @@ inline void* lookup(const char* name)
         {"FSOUND_SetPan", reinterpret_cast<void*>(&set_pan)},
         {"FSOUND_SetOutput", reinterpret_cast<void*>(&set_output)},
         {"FSOUND_SetBufferSize", reinterpret_cast<void*>(&set_buffer_size)},
+        {"FSOUND_Stream_GetLengthMs", reinterpret_cast<void*>(&stream_get_length_ms)},
     };
     for (const EntryC& e : entries)
         if (std::strcmp(e.name, name) == 0)

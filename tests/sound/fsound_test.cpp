@@ -23,6 +23,7 @@ struct FsoundC {
     FSOUND_Stream_Stop_F stop = fmod_symbol<FSOUND_Stream_Stop_F>("FSOUND_Stream_Stop");
     FSOUND_Stream_SetTime_F setTime = fmod_symbol<FSOUND_Stream_SetTime_F>("FSOUND_Stream_SetTime");
     FSOUND_Stream_GetTime_F getTime = fmod_symbol<FSOUND_Stream_GetTime_F>("FSOUND_Stream_GetTime");
+    FSOUND_Stream_GetLengthMs_F getLengthMs = fmod_symbol<FSOUND_Stream_GetLengthMs_F>("FSOUND_Stream_GetLengthMs");
     FSOUND_SetPan_F setPan = fmod_symbol<FSOUND_SetPan_F>("FSOUND_SetPan");
     FSOUND_SetOutput_F setOutput = fmod_symbol<FSOUND_SetOutput_F>("FSOUND_SetOutput");
     FSOUND_SetBufferSize_F setBufferSize = fmod_symbol<FSOUND_SetBufferSize_F>("FSOUND_SetBufferSize");
@@ -34,7 +35,7 @@ protected:
     {
         ASSERT_NE(fmod_library(), nullptr) << dlerror();
         ASSERT_TRUE(f.init && f.close && f.error && f.open && f.closeStream && f.play && f.stop && f.setTime &&
-                    f.getTime && f.setPan && f.setOutput && f.setBufferSize);
+                    f.getTime && f.getLengthMs && f.setPan && f.setOutput && f.setBufferSize);
     }
     void TearDown() override { f.close(); }
 
@@ -236,13 +237,16 @@ TEST_F(FsoundTest, MemoryAndFileOpenTheSameStream)
 }
 
 // Rule: a playing stream's position advances in real time, never goes back,
-// and holds at the decoded length once the end has been heard; the channel
-// keeps playing silence meanwhile.
+// and holds at the decoded length once the end has been heard, which is the
+// length FSOUND_Stream_GetLengthMs gives; the channel keeps playing silence
+// meanwhile.
 TEST_F(FsoundTest, PositionRunsToTheLengthAndHolds)
 {
     ASSERT_EQ(f.init(44100, 32, 0), 1);
     FSOUND_STREAM* stream = open_fixture("tone_1s_44k_stereo.mp3");
     ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(f.getLengthMs(stream), 1000);
+    EXPECT_EQ(f.getLengthMs(nullptr), 0);
     ASSERT_EQ(f.setTime(stream, 0), 1);
     const auto start = Clock::now();
     const int channel = f.play(-1, stream);
@@ -260,6 +264,7 @@ TEST_F(FsoundTest, PositionRunsToTheLengthAndHolds)
     EXPECT_EQ(atEnd, 1000);
     EXPECT_EQ(backward, 0);
     EXPECT_EQ(f.getTime(stream), 1000);
+    EXPECT_EQ(f.getLengthMs(stream), atEnd);
 }
 
 // Rule: stopping keeps the position; playing again resumes there; setting

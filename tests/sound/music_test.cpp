@@ -169,10 +169,44 @@ TEST_F(MusicTest, PlaybackCallsInOrder)
     stop_music();
     close_music();
     EXPECT_EQ(fake::calls, (CallsT{"Stream_SetTime(stream, 0)", "Stream_Play(-1, stream)", "SetPan(5, -1)",
-                                   "Stream_GetTime(stream)", "Stream_Stop(stream)", "Stream_Close(stream)",
+                                   "Stream_GetLengthMs(stream)", "Stream_GetTime(stream)", "Stream_Stop(stream)", "Stream_Close(stream)",
                                    "Close()"}));
     EXPECT_FALSE(is_sound_initialised());
     EXPECT_FALSE(has_music_stream());
+}
+
+// Rule: once the stream reports its length the clock carries on from there
+// on the timer, without asking the stream again; a stream whose length is
+// unknown (0) is followed wherever it holds.
+TEST_F(MusicTest, PastTheMusicsEndTheTimerCarriesOn)
+{
+    fake::openable = {"song.mp3"};
+    fake::lengthResult = 2000;
+    ASSERT_TRUE(open_music(nullptr, 0, "song.mp3"));
+    ASSERT_TRUE(start_clock());
+    fake::timeResult = 1999;
+    EXPECT_EQ(get_position_ms(), 1999);
+    EXPECT_EQ(get_position_ms(), 1999); // held before the end: still the stream's
+    fake::timeResult = 2000;
+    const int64_t before = read_timer_ms();
+    EXPECT_EQ(get_position_ms(), 2000);
+    fake::calls.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const int64_t later = get_position_ms();
+    const int64_t waited = read_timer_ms() - before;
+    EXPECT_GE(later, 2040);
+    EXPECT_LE(later, 2000 + waited);
+    EXPECT_TRUE(fake::calls.empty());
+    close_music();
+
+    fake::reset();
+    fake::openable = {"song.mp3"};
+    fake::timeResult = 2000;
+    ASSERT_TRUE(open_music(nullptr, 0, "song.mp3"));
+    ASSERT_TRUE(start_clock());
+    EXPECT_EQ(get_position_ms(), 2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(get_position_ms(), 2000);
 }
 
 // Rule: without a stream the clock is the caller's timer and no sound call
@@ -232,6 +266,7 @@ TEST_F(MusicTest, TraceOfARunWithTheBuiltLibrary)
         "Called: FSOUND_Stream_SetTime\\((0x[0-9a-f]+), 0\\) = 1\n"
         "Called: FSOUND_Stream_Play\\(-1, \\2\\) = 0\n"
         "Called: FSOUND_Stream_SetPan\\(0, -1\\) = 1\n"
+        "Called: FSOUND_Stream_GetLengthMs\\(\\2\\) = 1000\n"
         "Called: FSOUND_Stream_GetTime\\(\\2\\) = " + std::to_string(position) + "\n"
         "Called: FSOUND_Stream_Stop\\(\\2\\) = 1\n"
         "Called: FSOUND_Stream_Close\\(\\2\\) = 1\n"

@@ -65,21 +65,28 @@ TEST_F(SoundBindingTest, LibraryMissingACallDoesNotBind)
     dlclose(handle);
 }
 
-// Rule: all twelve names are asked for, in order; any of the ten called ones
-// missing fails the binding, the two setup calls may be missing.
+// Rule: all thirteen names are asked for, in order; any of the ten called
+// ones missing fails the binding, the two setup calls and the length query
+// may be missing (the length is then 0, unknown, and nothing is traced).
 TEST_F(SoundBindingTest, NeedsTheTenCalledNamesOnly)
 {
     std::vector<std::string> asked;
     EXPECT_TRUE(bind_sound_library([&asked](const char* name) -> void* {
         asked.push_back(name);
         const std::string n = name;
-        return n == "FSOUND_SetOutput" || n == "FSOUND_SetBufferSize" ? nullptr : fake::lookup(name);
+        return n == "FSOUND_SetOutput" || n == "FSOUND_SetBufferSize" || n == "FSOUND_Stream_GetLengthMs"
+                   ? nullptr
+                   : fake::lookup(name);
     }));
     EXPECT_TRUE(is_sound_library_bound());
     EXPECT_EQ(asked, (std::vector<std::string>{"FSOUND_Init", "FSOUND_Close", "FSOUND_GetError",
                                                "FSOUND_Stream_OpenFile", "FSOUND_Stream_Close", "FSOUND_Stream_Play",
                                                "FSOUND_Stream_Stop", "FSOUND_Stream_SetTime", "FSOUND_Stream_GetTime",
-                                               "FSOUND_SetPan", "FSOUND_SetOutput", "FSOUND_SetBufferSize"}));
+                                               "FSOUND_SetPan", "FSOUND_SetOutput", "FSOUND_SetBufferSize",
+                                               "FSOUND_Stream_GetLengthMs"}));
+    fake::calls.clear();
+    EXPECT_EQ(sound_stream_get_length_ms(fake::STREAM), 0);
+    EXPECT_TRUE(fake::calls.empty());
 
     for (int missing = 0; missing < SOUND_CALLED_EXPORT_COUNT; ++missing) {
         SCOPED_TRACE(SOUND_EXPORT_NAMES[missing]);
@@ -100,6 +107,7 @@ TEST_F(SoundBindingTest, TraceTextsAreExact)
     fake::errorCode = 12;
     fake::playResult = 7;
     fake::timeResult = -3;
+    fake::lengthResult = 61234;
     const char* name = "song.mp3";
     const std::string s = pointer_text(fake::STREAM);
     const std::string n = pointer_text(name);
@@ -122,6 +130,8 @@ TEST_F(SoundBindingTest, TraceTextsAreExact)
         {[] { return sound_stream_play(-1, fake::STREAM); }, 7, "Called: FSOUND_Stream_Play(-1, " + s + ") = 7\n"},
         {[] { return sound_set_pan(7, -1); }, 1, "Called: FSOUND_Stream_SetPan(7, -1) = 1\n"},
         {[] { return sound_stream_get_time(fake::STREAM); }, -3, "Called: FSOUND_Stream_GetTime(" + s + ") = -3\n"},
+        {[] { return sound_stream_get_length_ms(fake::STREAM); }, 61234,
+         "Called: FSOUND_Stream_GetLengthMs(" + s + ") = 61234\n"},
         {[] { return sound_stream_stop(fake::STREAM); }, 1, "Called: FSOUND_Stream_Stop(" + s + ") = 1\n"},
         {[] { return sound_stream_close(nullptr); }, 1, "Called: FSOUND_Stream_Close((nil)) = 1\n"},
         {[] {

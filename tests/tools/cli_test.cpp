@@ -22,6 +22,14 @@ TEST(ToolCommand, EverySubcommandAnswersHelp)
     }
 }
 
+// Buffer swaps wait for the display's refresh; the help says how not to.
+TEST(ToolCommand, PlayHelpSaysHowToSwapWithoutVsync)
+{
+    const RunC run = run_tool({"play", "--help"});
+    EXPECT_EQ(run.m_iExitCode, 0);
+    EXPECT_NE(run.m_sOut.find("ZORBANEX_VSYNC=0 swaps without waiting"), std::string::npos) << run.m_sOut;
+}
+
 TEST(ToolCommand, ClassesListsTheBuiltInClassesAsInternal)
 {
     const RunC run = run_tool({"classes"});
