@@ -26,6 +26,7 @@ if(ZX_BUILD_PLAYER)
   # Man pages from the programs' own --help and --version, with the sections
   # in packaging/man added. The bare player prints what the packed one does.
   find_program(ZX_HELP2MAN help2man REQUIRED)
+  find_program(ZX_GZIP gzip REQUIRED)
   set(man_dir ${PROJECT_BINARY_DIR}/man)
   set(ZX_MAN_PAGES)
   foreach(entry "zorbanex|$<TARGET_FILE:zorbanex>|zorbanex|inspect, build, render and play Zorbanex demo documents"
@@ -37,15 +38,16 @@ if(ZX_BUILD_PLAYER)
     list(GET entry 3 summary)
     set(include_file ${PROJECT_SOURCE_DIR}/packaging/man/${name}.h2m)
     add_custom_command(
-      OUTPUT ${man_dir}/${name}.1
+      OUTPUT ${man_dir}/${name}.1.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
       COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1767225600
               ${ZX_HELP2MAN} --no-info --section=1 --name=${summary} --include=${include_file}
               --output=${man_dir}/${name}.1 ${program}
+      COMMAND ${ZX_GZIP} -9 -n -f ${man_dir}/${name}.1
       DEPENDS ${dep} ${include_file}
       COMMENT "Writing the man page of ${name}"
       VERBATIM)
-    list(APPEND ZX_MAN_PAGES ${man_dir}/${name}.1)
+    list(APPEND ZX_MAN_PAGES ${man_dir}/${name}.1.gz)
   endforeach()
   add_custom_target(zx_man ALL DEPENDS ${ZX_MAN_PAGES})
   install(FILES ${ZX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)

@@ -6,11 +6,6 @@
 set(CPACK_PACKAGE_NAME zorbanex)
 set(CPACK_PACKAGE_VENDOR "The Zorbanex Player team")
 set(CPACK_PACKAGE_CONTACT "The Zorbanex Player team <team@zorbanex.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Real-time player for Zorbanex demo documents")
-set(CPACK_PACKAGE_DESCRIPTION "Plays Zorbanex demo documents (JPEG and JPEG-2000 pictures, an MP3 soundtrack,
-fixed-function OpenGL) in a window or full screen, and draws them headless to
-pictures or video. Includes the standalone player zorbanex-player with its
-demo, the zorbanex toolbox and the zug effect plug-ins.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://zorbanex.invalid/player")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -23,6 +18,12 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME zorbanex)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION video)
+# Each package's first description line is its summary.
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Real-time player for Zorbanex demo documents
+Plays Zorbanex demo documents (JPEG and JPEG-2000 pictures, an MP3 soundtrack,
+fixed-function OpenGL) in a window or full screen, and draws them headless to
+pictures or video. Includes the standalone player zorbanex-player with its
+demo, the zorbanex toolbox and the zug effect plug-ins.")
 # `render` to a video runs the ffmpeg program.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS ffmpeg)
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME zorbanex-dev)
@@ -30,7 +31,7 @@ set(CPACK_DEBIAN_DEV_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_DEV_PACKAGE_ARCHITECTURE all)
 # Headers and a CMake package: a plug-in needs a compiler, CMake and OpenGL.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libgl-dev, cmake (>= 3.25), g++")
-set(CPACK_DEBIAN_DEV_DESCRIPTION "Plug-in SDK of Zorbanex Player
+set(CPACK_DEBIAN_DEV_DESCRIPTION "Plug-in SDK of Zorbanex Player (headers and CMake package)
 Headers of the plug-in interface (API version 7) and the CMake package
 Zorbanex (find_package(Zorbanex), Zorbanex::plugin, zorbanex_add_plugin)
 for building effect and importer plug-in libraries.")
