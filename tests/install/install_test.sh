@@ -105,20 +105,17 @@ desktop=$(cat "$PREFIX/share/applications/zorbanex.desktop")
 expect_has "$desktop" "Exec=zorbanex play %f" "desktop entry"
 expect_has "$desktop" "MimeType=application/x-zorbanex-demo;" "desktop entry"
 expect_has "$desktop" "Icon=zorbanex" "desktop entry"
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$PREFIX/share/applications/zorbanex.desktop" || fail "desktop-file-validate"
-fi
+out=$(desktop-file-validate "$PREFIX/share/applications/zorbanex.desktop" 2>&1) && [ -z "$out" ] ||
+  fail "desktop-file-validate: $out"
 
 # The file type compiles, with its name pattern and its 14-byte signature.
-if command -v update-mime-database >/dev/null; then
-  mkdir -p "$WORK/mime"
-  cp -r "$PREFIX/share/mime/packages" "$WORK/mime/"
-  out=$(update-mime-database "$WORK/mime" 2>&1) || fail "update-mime-database: $out"
-  [ -f "$WORK/mime/application/x-zorbanex-demo.xml" ] || fail "file type not compiled"
-  expect_has "$(cat "$WORK/mime/globs2")" "application/x-zorbanex-demo:*.dmo" "file type glob"
-  grep -qaF "TIRNA|ZORBANEX" "$WORK/mime/magic" || fail "file type signature not in the magic data"
-  grep -qaF "application/x-zorbanex-demo" "$WORK/mime/magic" || fail "file type not in the magic data"
-fi
+mkdir -p "$WORK/mime"
+cp -r "$PREFIX/share/mime/packages" "$WORK/mime/"
+out=$(update-mime-database "$WORK/mime" 2>&1) || fail "update-mime-database: $out"
+[ -f "$WORK/mime/application/x-zorbanex-demo.xml" ] || fail "file type not compiled"
+expect_has "$(cat "$WORK/mime/globs2")" "application/x-zorbanex-demo:*.dmo" "file type glob"
+grep -qaF "TIRNA|ZORBANEX" "$WORK/mime/magic" || fail "file type signature not in the magic data"
+grep -qaF "application/x-zorbanex-demo" "$WORK/mime/magic" || fail "file type not in the magic data"
 sig=$(grep -o 'value="[^"]*"' "$PREFIX/share/mime/packages/zorbanex.xml" | sed 's/value="\(.*\)"/\1/')
 expect_eq "${#sig}" 14 "signature length"
 
@@ -154,6 +151,8 @@ write_document "$WORK/tint.json" \
 if "$ZX" --plugins "$WORK/my plugins" build "$WORK/tint.json" -o "$WORK/tint.dmo" &&
    "$ZX" --plugins "$WORK/my plugins" render "$WORK/tint.dmo" --at 100 -o "$WORK/tint.png" 2>/dev/null; then
   expect_eq "$(first_pixel "$WORK/tint.png")" "128 0 127" "pixel drawn by the example"
+  # The file type's signature is what documents begin with.
+  expect_eq "$(head -c 14 "$WORK/tint.dmo")" "$sig" "file type signature of a written document"
   # Its stored form reads back: the colour survives dump.
   expect_has "$("$ZX" --plugins "$WORK/my plugins" dump "$WORK/tint.dmo" | tr -d ' \n')" \
     '"name":"Color","type":5,"flags":' "stored form of the example"
