@@ -3,8 +3,8 @@
 # into a fresh prefix whose path holds spaces, then
 #   layout       every installed file, versions, man pages, desktop entry,
 #                file type, icons, the SDK headers;
-#   sdk          examples/plugin copied out and built against that prefix
-#                alone, found by the installed toolbox through
+#   sdk          examples/plugin (and zug's sources) copied out and built
+#                against that prefix alone, found by the installed toolbox through
 #                ZORBANEX_PLUGINS, and a document using it drawn headless;
 #                plug-ins of another API version or without entry points
 #                refused by the scan, which goes on;
@@ -166,6 +166,22 @@ rm -f "$WORK/tint.png"
 ZORBANEX_PLUGINS="$WORK/my plugins" "$ZX" render "$WORK/tint.dmo" --at 100 -o "$WORK/tint.png" 2>/dev/null ||
   fail "render with the example plug-in on ZORBANEX_PLUGINS"
 [ ! -f "$WORK/tint.png" ] || expect_eq "$(first_pixel "$WORK/tint.png")" "128 0 127" "pixel through ZORBANEX_PLUGINS"
+
+# zug's own sources need nothing beyond the installed SDK either.
+mkdir -p "$WORK/zug src"
+cp "$SOURCE"/plugins/zug/*.h "$SOURCE"/plugins/zug/*.cpp "$WORK/zug src/"
+cat >"$WORK/zug src/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(zug_outside LANGUAGES CXX)
+find_package(Zorbanex REQUIRED)
+file(GLOB sources *.cpp)
+zorbanex_add_plugin(zug SOURCES ${sources})
+CMAKE
+cmake -S "$WORK/zug src" -B "$WORK/zug build" -DCMAKE_PREFIX_PATH="$PREFIX" >/dev/null
+cmake --build "$WORK/zug build" -j2 >/dev/null
+mkdir -p "$WORK/outside zug"
+cp "$WORK/zug build/zug.so" "$WORK/outside zug/"
+expect_eq "$("$ZX" --plugins "$WORK/outside zug" classes | grep -c '^zug.so ')" 3 "classes of zug built outside"
 
 # Refused on load, with the loader's debug texts, and the scan goes on: a
 # plug-in of another API version and a library without the entry points.
