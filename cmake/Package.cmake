@@ -24,8 +24,12 @@ Plays Zorbanex demo documents (JPEG and JPEG-2000 pictures, an MP3 soundtrack,
 fixed-function OpenGL) in a window or full screen, and draws them headless to
 pictures or video. Includes the standalone player zorbanex-player with its
 demo, the zorbanex toolbox and the zug effect plug-ins.")
-# `render` to a video runs the ffmpeg program.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS ffmpeg)
+# Loaded at run time, so the binaries do not name them: SDL opens libGL for
+# its windows, and Mesa's drivers (llvmpipe without a GPU) draw through both
+# libGL and EGL. `render` to a video runs the ffmpeg program; the setup
+# dialog uses DejaVu Sans when it is there.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libgl1, libgl1-mesa-dri")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "ffmpeg, fonts-dejavu-core")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME zorbanex-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_DEV_PACKAGE_ARCHITECTURE all)

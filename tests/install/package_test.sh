@@ -41,7 +41,7 @@ grep -q '^\./usr/bin/' <<<"$dev_files" && fail "programs in the -dev package"
 # Dependencies: computed from the binaries for the runtime, the runtime
 # itself for the SDK.
 depends=$(dpkg-deb -f "$RUNTIME" Depends)
-for lib in libc6 libsdl2-2.0-0 libmpg123-0 libopenjp2-7 libpng16-16 libstdc++6; do
+for lib in libc6 libsdl2-2.0-0 libmpg123-0 libopenjp2-7 libpng16-16 libstdc++6 libgl1 libgl1-mesa-dri; do
   expect_has "$depends" "$lib" "runtime dependencies"
 done
 expect_has "$(dpkg-deb -f "$DEV" Depends)" "zorbanex (= $version)" "-dev dependencies"
