@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "zorbanex_version.h"
+
 namespace zx {
 
 PlayerSwitchesC parse_player_switches(int argc, const char* const* argv)
@@ -30,6 +32,8 @@ PlayerSwitchesC parse_player_switches(int argc, const char* const* argv)
         s.m_bLibrariesFromDisk = s.m_bMediaFromDisk = true;
     else if (arg == "--help" || arg == "-h")
         s.m_bHelp = true;
+    else if (arg == "--version")
+        s.m_bVersion = true;
     return s;
 }
 
@@ -47,6 +51,7 @@ const char* player_usage()
            "  /sm   play demo.dmo and music.mp3 of the current folder\n"
            "  /sa   both\n"
            "  --help, -h   this text\n"
+           "  --version    the program's version (" ZX_VERSION_TEXT ")\n"
            "\n"
            "Environment:\n"
            "  ZORBANEX_SETUP=window | fullscreen | fullscreen:N   answer the setup dialog (N: size 0-8)\n"
@@ -61,6 +66,8 @@ const char* player_usage()
            "failed to load), 255 (playback could not start: no window or OpenGL context for the demo).\n"
            "Without a display, 'zorbanex render' draws a demo to a video instead.\n";
 }
+
+const char* player_version() { return "zorbanex-player " ZX_VERSION_TEXT "\n"; }
 
 std::string program_folder(const char* argv0)
 {

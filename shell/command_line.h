@@ -1,8 +1,8 @@
 // The player's command line: at most one switch, compared without regard to
 // case. "/ed", "/em", "/ea" write the embedded libraries, media or both next
 // to the program and exit; "/sd", "/sm", "/sa" take libraries, media or both
-// from files in the current folder; "--help" (or "-h") prints the usage;
-// any other single argument plays as with none; more than one argument is
+// from files in the current folder; "--help" (or "-h") prints the usage,
+// "--version" the program's name and version; any other single argument plays as with none; more than one argument is
 // invalid.
 #pragma once
 
@@ -17,6 +17,7 @@ struct PlayerSwitchesC {
     bool m_bLibrariesFromDisk = false;
     bool m_bMediaFromDisk = false;
     bool m_bHelp = false;
+    bool m_bVersion = false;
 
     bool is_export() const { return m_bExportLibraries || m_bExportMedia; }
 };
@@ -29,5 +30,8 @@ std::string program_folder(const char* argv0);
 
 // The usage text "--help" prints.
 const char* player_usage();
+
+// The line "--version" prints: the program's name and the build's version.
+const char* player_version();
 
 } // namespace zx

@@ -79,6 +79,10 @@ int main(int argc, char** argv)
         std::fputs(zx::player_usage(), stdout);
         return 0;
     }
+    if (sw.m_bVersion) {
+        std::fputs(zx::player_version(), stdout);
+        return 0;
+    }
 
     if (sw.is_export()) {
         const std::string folder = zx::program_folder(argv[0]);

@@ -3,7 +3,8 @@
 // the default, is the layout size, as the player takes it), without the
 // setup dialog. Escape or closing the window ends it.
 //
-// The sound library is fmod.so next to the program, else in the current
+// The sound library is fmod.so next to the program (a build), else in
+// lib/zorbanex beside the program's folder (an install), else in the current
 // folder. Without it the document plays silently on the timer, after a
 // warning. The music is --music, else the document's own file found as
 // `render` finds it (soundtrack.h), handed to the player whole; when none is
@@ -35,6 +36,8 @@ namespace zx::tools {
 namespace {
 
 constexpr const char* SOUND_LIBRARY_FILE = "fmod.so";
+// Relative to the program's folder; cmake/Install.cmake puts it there.
+constexpr const char* INSTALLED_SOUND_LIBRARY = "../lib/zorbanex/fmod.so";
 
 struct PlayArgsC {
     std::string m_sDocument;
@@ -50,8 +53,10 @@ bool bind_sound(LibraryC& library)
 {
     std::vector<std::string> places;
     const std::string folder = program_folder();
-    if (!folder.empty())
+    if (!folder.empty()) {
         places.push_back((std::filesystem::path(folder) / SOUND_LIBRARY_FILE).string());
+        places.push_back((std::filesystem::path(folder) / INSTALLED_SOUND_LIBRARY).string());
+    }
     // A path, so that the platform's library search is never asked.
     places.push_back(std::string("./") + SOUND_LIBRARY_FILE);
     std::string why;
@@ -69,7 +74,8 @@ bool bind_sound(LibraryC& library)
         library.close();
     }
     if (why.empty())
-        why = std::string("no ") + SOUND_LIBRARY_FILE + " next to the program or in the current folder";
+        why = std::string("no ") + SOUND_LIBRARY_FILE + " next to the program, in " + INSTALLED_SOUND_LIBRARY +
+              " or in the current folder";
     warn("no sound library (" + why + "); playing silently on the timer");
     return false;
 }

@@ -5,11 +5,13 @@
 
 #include "tools/commands.h"
 #include "tools/tool_session.h"
+#include "zorbanex_version.h"
 
 int main(int argc, char** argv)
 {
     zx::tools::print_messages_to_stderr();
-    CLI::App app{"zorbanex: inspect, evaluate and build Zorbanex documents", "zorbanex"};
+    CLI::App app{"zorbanex " ZX_VERSION_TEXT ": inspect, evaluate and build Zorbanex documents", "zorbanex"};
+    app.set_version_flag("--version", "zorbanex " ZX_VERSION_TEXT);
     app.require_subcommand(1);
     zx::tools::ToolContextC context;
     app.add_option("--plugins", context.m_sPluginFolder, "Folder of plug-in libraries (*.so) to register");

@@ -1,4 +1,4 @@
-#include "plugins/zug/flash_effect.h"
+#include "flash_effect.h"
 
 #include <GL/gl.h>
 

@@ -2,7 +2,7 @@
 // what lies beneath (fades) or added to it (flashes on the beat).
 #pragma once
 
-#include "plugins/zug/zug_effect_base.h"
+#include "zug_effect_base.h"
 
 class ColorParamC;
 class IntParamC;

@@ -1,4 +1,4 @@
-#include "plugins/zug/grid_map.h"
+#include "grid_map.h"
 
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"

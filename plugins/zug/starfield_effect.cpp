@@ -1,4 +1,4 @@
-#include "plugins/zug/starfield_effect.h"
+#include "starfield_effect.h"
 
 #include <GL/gl.h>
 

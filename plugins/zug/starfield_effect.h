@@ -3,7 +3,7 @@
 // reproducible (offline rendering, seeking).
 #pragma once
 
-#include "plugins/zug/zug_effect_base.h"
+#include "zug_effect_base.h"
 
 class ColorParamC;
 class FloatParamC;

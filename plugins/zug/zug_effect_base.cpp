@@ -1,4 +1,4 @@
-#include "plugins/zug/zug_effect_base.h"
+#include "zug_effect_base.h"
 
 #include "document/device_set.h"
 #include "foundation/chunk_reader.h"

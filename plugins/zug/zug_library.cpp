@@ -3,9 +3,9 @@
 // code it calls is resolved from the program that loads it.
 #include "classes/plugin_api.h"
 #include "foundation/shared_block.h"
-#include "plugins/zug/flash_effect.h"
-#include "plugins/zug/grid_map.h"
-#include "plugins/zug/starfield_effect.h"
+#include "flash_effect.h"
+#include "grid_map.h"
+#include "starfield_effect.h"
 
 namespace {
 

@@ -11,6 +11,7 @@ struct SwitchRowC {
     std::vector<const char*> m_rArgs; // after the program name
     bool m_bValid, m_bExportLibraries, m_bExportMedia, m_bLibrariesFromDisk, m_bMediaFromDisk;
     bool m_bHelp = false;
+    bool m_bVersion = false;
 };
 
 TEST(PlayerSwitches, Table)
@@ -26,6 +27,9 @@ TEST(PlayerSwitches, Table)
         {{"/sa"}, true, false, false, true, true},
         {{"--help"}, true, false, false, false, false, true},
         {{"-H"}, true, false, false, false, false, true},
+        {{"--version"}, true, false, false, false, false, false, true},
+        {{"--VERSION"}, true, false, false, false, false, false, true},
+        {{"-v"}, true, false, false, false, false},
         // Anything else plays as with no switch at all.
         {{"/x"}, true, false, false, false, false},
         {{"ed"}, true, false, false, false, false},
@@ -35,6 +39,7 @@ TEST(PlayerSwitches, Table)
         // More than one argument is invalid whatever they are.
         {{"/ed", "/em"}, false, false, false, false, false},
         {{"--help", "/ed"}, false, false, false, false, false},
+        {{"--version", "--help"}, false, false, false, false, false},
         {{"a", "b", "c"}, false, false, false, false, false},
     };
     for (const SwitchRowC& row : rows) {
@@ -48,6 +53,7 @@ TEST(PlayerSwitches, Table)
         EXPECT_EQ(s.m_bLibrariesFromDisk, row.m_bLibrariesFromDisk) << what;
         EXPECT_EQ(s.m_bMediaFromDisk, row.m_bMediaFromDisk) << what;
         EXPECT_EQ(s.m_bHelp, row.m_bHelp) << what;
+        EXPECT_EQ(s.m_bVersion, row.m_bVersion) << what;
         EXPECT_EQ(s.is_export(), row.m_bExportLibraries || row.m_bExportMedia) << what;
     }
 }
