@@ -83,7 +83,15 @@ std::vector<uint8_t> raw_payload(const JsonNodeC& node, int depth)
     return out;
 }
 
-void put_i32(std::vector<uint8_t>& out, int32_t value) { put_u32(out, static_cast<uint32_t>(value)); }
+// A text the document stores in a string field (at most 65535 bytes).
+std::string field_text(const JsonNodeC& node)
+{
+    std::string text = node.as_text();
+    if (text.size() > MAX_TEXT_LENGTH)
+        node.fail("the text has " + std::to_string(text.size()) + " bytes; a document stores at most " +
+                  std::to_string(MAX_TEXT_LENGTH));
+    return text;
+}
 
 class DocumentBuilderC {
 public:
@@ -183,11 +191,11 @@ void DocumentBuilderC::read_files(const JsonNodeC& files)
         }
         FileHandleC* handle = nullptr;
         if (file.m_bFolder) {
-            file.m_sFolderName = entry.at("folder").as_text();
+            file.m_sFolderName = field_text(entry.at("folder"));
             handle = m_pList->add_folder(file.m_sFolderName.c_str(), nullptr);
         } else {
             file.m_rClass = resolve_class(entry, m_pRegistry);
-            file.m_sClassName = entry.has("class_name") ? entry.at("class_name").as_text()
+            file.m_sClassName = entry.has("class_name") ? field_text(entry.at("class_name"))
                                                          : std::string(file.m_rClass.m_pDesc->get_name()
                                                                            ? file.m_rClass.m_pDesc->get_name()
                                                                            : "");
@@ -250,11 +258,11 @@ std::vector<uint8_t> DocumentBuilderC::jpg_body(const JsonNodeC& body)
         }
     }
     if (auto name = body.find("file_name"))
-        fileName = name->as_text();
+        fileName = field_text(*name);
     const bool loaded = body.has("loaded") ? body.at("loaded").as_bool() : true;
     std::vector<uint8_t> out;
     std::vector<uint8_t> payload;
-    put_text(payload, fileName.size() > 255 ? fileName.substr(0, 255) : fileName);
+    put_text(payload, fileName);
     put_chunk(out, JPG_CHUNK_NAME, 1, payload);
     put_chunk(out, JPG_CHUNK_LOADED, 1, {uint8_t(loaded ? 1 : 0)});
     if (data) {
@@ -272,8 +280,8 @@ std::vector<uint8_t> DocumentBuilderC::scene_to_image_body(const JsonNodeC& body
 {
     body.expect_object({"name", "scene_file"});
     std::vector<uint8_t> payload;
-    const std::string name = body.has("name") ? body.at("name").as_text() : "";
-    put_text(payload, name.size() > 255 ? name.substr(0, 255) : name);
+    const std::string name = body.has("name") ? field_text(body.at("name")) : "";
+    put_text(payload, name);
     put_i32(payload, body.has("scene_file") ? m_rContext.file_index(body.at("scene_file")) : -1);
     std::vector<uint8_t> out;
     put_chunk(out, SCENE_TO_IMAGE_CHUNK, 1, payload);
@@ -330,7 +338,7 @@ void DocumentBuilderC::read_devices(const JsonNodeC* devices)
         DeviceC device;
         device.m_rClass = resolve_class(entry, m_pRegistry);
         const char* descName = device.m_rClass.m_pDesc->get_name();
-        device.m_sClassName = entry.has("class_name") ? entry.at("class_name").as_text() : (descName ? descName : "");
+        device.m_sClassName = entry.has("class_name") ? field_text(entry.at("class_name")) : (descName ? descName : "");
         if (auto version = entry.find("version")) {
             device.m_ui32Version = version->as_u32();
             if (device.m_ui32Version > DOC_VERSION)
@@ -357,7 +365,7 @@ TopTextC DocumentBuilderC::read_text_chunk(const JsonNodeC& root, const char* ke
     TopTextC text;
     if (auto node = root.find(key)) {
         text.m_bPresent = true;
-        text.m_sText = node->as_text();
+        text.m_sText = field_text(*node);
     }
     if (versions)
         if (auto version = versions->find(key))
@@ -405,7 +413,10 @@ void DocumentBuilderC::write(const JsonNodeC& root, MemoryChunkWriterC& writer)
     size_t nextDevice = 0, nextFile = 0, nextRaw = 0;
     const auto write_text_chunk = [&](uint32_t id, const TopTextC& text) {
         check(writer.start_chunk(id, text.m_ui32Version), "a top-level chunk");
-        check(writer.write_text(text.m_sText.c_str()), "a top-level text");
+        // Written as bytes: a text may hold NUL characters.
+        std::vector<uint8_t> payload;
+        put_text(payload, text.m_sText);
+        check(writer.write(payload.data(), uint32_t(payload.size())), "a top-level text");
         check(writer.complete_chunk(), "a top-level chunk");
     };
     const auto write_raw = [&](const RawTopC& raw) {
