@@ -352,9 +352,10 @@ void build_vec_range(Vec2ParamC* p, const JsonNodeC& node)
         p->set_increment(x->as_f32());
 }
 
+// Labels join the class's own, as the document loader adds stored labels:
+// what was built is what loads.
 void build_labels(IntParamC* p, const JsonNodeC& labels)
 {
-    p->clear_labels();
     std::map<int32_t, bool> seen;
     for (size_t i = 0; i < labels.array_size(); ++i) {
         const JsonNodeC label = labels.item(i);
