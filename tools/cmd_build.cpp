@@ -32,7 +32,7 @@ void add_build_command(CLI::App& app, ToolContextC& context)
     sub->callback([options, &context]() {
         context.m_iExitCode = run_command("build", [&]() {
             const std::vector<uint8_t> text = read_file(options->m_sJson);
-            ToolSessionC session(context.m_sPluginFolder);
+            ToolSessionC session(context.plugin_folders());
             BuildOptionsC buildOptions;
             buildOptions.m_sBaseFolder = std::filesystem::path(options->m_sJson).parent_path().string();
             if (buildOptions.m_sBaseFolder.empty())

@@ -11,10 +11,15 @@
 namespace zx::tools {
 
 ToolSessionC::ToolSessionC(const std::string& pluginFolder)
+    : ToolSessionC(pluginFolder.empty() ? std::vector<PluginFolderC>{}
+                                        : std::vector<PluginFolderC>{{pluginFolder, "--plugins"}})
+{
+}
+
+ToolSessionC::ToolSessionC(const std::vector<PluginFolderC>& pluginFolders)
 {
     register_builtin_classes(*m_rPlayer.get_class_registry());
-    if (!pluginFolder.empty())
-        m_rPlayer.load_plugins(pluginFolder.c_str());
+    m_rOrigins = register_plugins(*m_rPlayer.get_class_registry(), pluginFolders);
     m_rPlayer.init(nullptr, false);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "player/player.h"
+#include "tools/plugin_search.h"
 
 namespace zx::tools {
 
@@ -28,6 +29,8 @@ class ToolSessionC {
 public:
     // `pluginFolder` empty: no plug-in libraries.
     explicit ToolSessionC(const std::string& pluginFolder = "");
+    // The plug-in libraries of these folders (plugin_search.h).
+    explicit ToolSessionC(const std::vector<PluginFolderC>& pluginFolders);
     ToolSessionC(const ToolSessionC&) = delete;
     ToolSessionC& operator=(const ToolSessionC&) = delete;
 
@@ -38,8 +41,16 @@ public:
     // refused ...") when the load fails (the engine has shown why).
     void load(const std::vector<uint8_t>& bytes, const std::string& name);
 
+    // The file the class at this registry index came from; "" for the
+    // program's own classes.
+    std::string class_origin(uint32_t index) const
+    {
+        return index < m_rOrigins.size() ? m_rOrigins[index] : std::string();
+    }
+
 private:
     PlayerC m_rPlayer;
+    std::vector<std::string> m_rOrigins;
 };
 
 // The whole file; ToolErrorC naming the file and the system's reason.

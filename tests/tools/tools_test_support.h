@@ -49,7 +49,11 @@ struct RunC {
     std::string m_sErr;
 };
 // Runs the built `zorbanex` with the arguments (each quoted for the shell),
-// in the scratch folder.
-RunC run_tool(const std::vector<std::string>& args);
+// in the scratch folder; `environment` ("NAME=value ...") goes in front of
+// the command, `program` replaces the built program's path.
+RunC run_tool(const std::vector<std::string>& args, const std::string& environment = "",
+              const std::string& program = "");
+// The build folder (where the built `zorbanex` and zug.so lie).
+std::filesystem::path binary_dir();
 
 } // namespace zxtools
