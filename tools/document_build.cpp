@@ -19,15 +19,14 @@
 #include "tools/document_format.h"
 #include "tools/object_io.h"
 #include "tools/raw_chunks.h"
+#include "tools/raw_json.h"
 #include "tools/scene_json.h"
+#include "tools/stand_in_classes.h"
 #include "tools/tool_session.h"
 
 namespace zx::tools {
 
 namespace {
-
-// Raw chunks nest at most this deep in JSON.
-constexpr int MAX_RAW_DEPTH = 32;
 
 struct FileC {
     bool m_bFolder = false;
@@ -59,30 +58,6 @@ struct RawTopC {
     std::vector<uint8_t> m_rPayload;
 };
 
-// The payload of a raw chunk (or body): "hex" bytes, or nested "chunks".
-std::vector<uint8_t> raw_payload(const JsonNodeC& node, int depth)
-{
-    if (node.has("hex") && node.has("chunks"))
-        node.at("chunks").fail("give either \"hex\" or \"chunks\", not both");
-    if (auto hex = node.find("hex")) {
-        auto bytes = from_hex(hex->as_text());
-        if (!bytes)
-            hex->fail("expected an even number of hexadecimal digits");
-        return *bytes;
-    }
-    std::vector<uint8_t> out;
-    if (auto chunks = node.find("chunks")) {
-        if (depth >= MAX_RAW_DEPTH)
-            chunks->fail("chunks nest deeper than " + std::to_string(MAX_RAW_DEPTH) + " levels");
-        for (size_t i = 0; i < chunks->array_size(); ++i) {
-            const JsonNodeC chunk = chunks->item(i);
-            chunk.expect_object({"id", "version", "hex", "chunks"});
-            put_chunk(out, chunk.at("id").as_u32(), chunk.at("version").as_u32(), raw_payload(chunk, depth + 1));
-        }
-    }
-    return out;
-}
-
 // A text the document stores in a string field (at most 65535 bytes).
 std::string field_text(const JsonNodeC& node)
 {
@@ -113,6 +88,8 @@ public:
 private:
     void read_files(const JsonNodeC& files);
     void read_body(size_t index, const JsonNodeC& body);
+    // The class of a file entry with a raw body, when the registry lacks it.
+    std::optional<ClassIdentC> missing_class(const JsonNodeC& entry) const;
     void load_importable(ImportableC* importable, const std::vector<uint8_t>& body, const JsonNodeC& node,
                          const FileC& file);
     std::vector<uint8_t> jpg_body(const JsonNodeC& body);
@@ -193,6 +170,12 @@ void DocumentBuilderC::read_files(const JsonNodeC& files)
         if (file.m_bFolder) {
             file.m_sFolderName = field_text(entry.at("folder"));
             handle = m_pList->add_folder(file.m_sFolderName.c_str(), nullptr);
+        } else if (const std::optional<ClassIdentC> missing = missing_class(entry)) {
+            // A class this registry lacks travels as its stored chunks.
+            file.m_rClass.m_rId = *missing;
+            file.m_sClassName = entry.has("class_name") ? field_text(entry.at("class_name")) : "";
+            file.m_pImportable = new StandInImportableC(*missing, file.m_sClassName);
+            handle = m_pList->add_file(file.m_pImportable, nullptr);
         } else {
             file.m_rClass = resolve_class(entry, m_pRegistry);
             file.m_sClassName = entry.has("class_name") ? field_text(entry.at("class_name"))
@@ -212,6 +195,19 @@ void DocumentBuilderC::read_files(const JsonNodeC& files)
     for (size_t i = 0; i < count; ++i)
         if (auto body = files.item(i).find("body"))
             read_body(i, *body);
+}
+
+std::optional<ClassIdentC> DocumentBuilderC::missing_class(const JsonNodeC& entry) const
+{
+    const std::optional<JsonNodeC> id = entry.find("class");
+    const std::optional<JsonNodeC> body = entry.find("body");
+    if (!id || !body || !body->is_object() || !(body->has("chunks") || body->has("hex")))
+        return std::nullopt;
+    id->expect_array(2);
+    const ClassIdentC classId(id->item(0).as_u32(), id->item(1).as_u32());
+    if (m_pRegistry->find_classdesc(classId))
+        return std::nullopt;
+    return classId;
 }
 
 void DocumentBuilderC::load_importable(ImportableC* importable, const std::vector<uint8_t>& body,
@@ -294,6 +290,11 @@ void DocumentBuilderC::read_body(size_t index, const JsonNodeC& body)
     ImportableC* importable = file.m_pImportable;
     if (!body.is_object())
         body.fail("expected an object");
+    if (auto* standIn = dynamic_cast<StandInImportableC*>(importable)) {
+        body.expect_object({"hex", "chunks"});
+        standIn->body().set_bytes(raw_chunk_body(body));
+        return;
+    }
     if (body.has("hex") || body.has("chunks")) {
         body.expect_object({"hex", "chunks"});
         load_importable(importable, raw_payload(body, 0), body, file);

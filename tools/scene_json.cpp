@@ -13,9 +13,13 @@
 #include "document/layer.h"
 #include "document/param_group.h"
 #include "document/scene.h"
+#include "foundation/chunk_status.h"
 #include "tools/block_ptr.h"
 #include "tools/build_context.h"
 #include "tools/class_lookup.h"
+#include "tools/object_io.h"
+#include "tools/raw_json.h"
+#include "tools/stand_in_classes.h"
 
 namespace zx::tools {
 
@@ -75,6 +79,10 @@ JsonOutT dump_effect(EffectC* effect, DefaultGroupNamesC& defaults, const FileRe
     JsonOutT out = JsonOutT::object();
     out["class"] = JsonOutT::array({id.get_a(), id.get_b()});
     out["class_name"] = className ? className : "";
+    if (auto* standIn = dynamic_cast<StandInEffectC*>(effect)) {
+        out["body"] = raw_body_json(standIn->body().bytes());
+        return out;
+    }
     out["name"] = name ? name : "";
     out["flags"] = effect->get_flags();
     out["span"] = dump_span(effect->get_active_span());
@@ -215,8 +223,42 @@ void build_group(ParamGroupC* group, const JsonNodeC& node, const BuildContextC&
         build_param(group->get_param(index), entry, context);
 }
 
+// An effect given by its stored body: through its class's own `load`, or,
+// when the registry lacks the class, as a stand-in that keeps the chunks.
+EffectC* build_raw_effect(const JsonNodeC& node, const JsonNodeC& body, BuildContextC& context)
+{
+    node.expect_object({"class", "class_name", "body"});
+    body.expect_object({"hex", "chunks"});
+    const JsonNodeC idNode = node.at("class");
+    idNode.expect_array(2);
+    const ClassIdentC id(idNode.item(0).as_u32(), idNode.item(1).as_u32());
+    const std::string className = node.has("class_name") ? node.at("class_name").as_text() : "";
+    if (!context.registry()->find_classdesc(id)) {
+        auto* effect = new StandInEffectC(id, className);
+        effect->body().set_bytes(raw_chunk_body(body));
+        return effect;
+    }
+    const ClassChoiceC choice = resolve_class(node, context.registry());
+    BlockPtrT<EffectC> effect(static_cast<EffectC*>(create_class(node, choice, ClassKindE::EFFECT, context.registry())));
+    EffectC* object = effect.get();
+    const BodyLoadC result = load_body(context.registry(), raw_chunk_body(body),
+                                       [object](ChunkReaderC* reader) { return object->load(reader); });
+    if (!chunk_ok(result.m_i32Status)) {
+        std::string message = "the class " + describe_class(choice) + " cannot load this body (status " +
+                              std::to_string(result.m_i32Status) + ")";
+        for (const std::string& error : result.m_rErrors)
+            message += "; " + error;
+        body.fail(message);
+    }
+    for (const auto& [reference, index] : result.m_rPatches)
+        *reference = context.handle_at(index);
+    return effect.release();
+}
+
 EffectC* build_effect(const JsonNodeC& node, BuildContextC& context)
 {
+    if (auto body = node.find("body"))
+        return build_raw_effect(node, *body, context);
     node.expect_object({"class", "class_name", "name", "flags", "span", "groups"});
     const ClassChoiceC choice = resolve_class(node, context.registry());
     BlockPtrT<EffectC> effect(static_cast<EffectC*>(create_class(node, choice, ClassKindE::EFFECT, context.registry())));
