@@ -52,6 +52,7 @@ std::string dump(const BytesT& bytes)
 {
     zx::MessageRecorderC messages;
     ToolSessionC session;
+    session.stand_in_for_missing(bytes);
     session.load(bytes, "document");
     return write_json(dump_document(session.player(), bytes));
 }

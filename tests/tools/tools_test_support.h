@@ -22,7 +22,8 @@ bool jpg_registered(zx::tools::ToolSessionC& session);
 
 // build_document with a fresh session; the base folder is the scratch one.
 BytesT build(const std::string& json);
-// dump_document of bytes the engine accepts, as JSON text.
+// dump_document of bytes the engine accepts (with stand-ins for classes
+// that are not available), as JSON text.
 std::string dump(const BytesT& bytes);
 
 // A document with every class that exists (the "JPG Image " importable when
