@@ -18,6 +18,7 @@
 #include "tools/build_context.h"
 #include "tools/class_lookup.h"
 #include "tools/object_io.h"
+#include "tools/raw_chunks.h"
 #include "tools/raw_json.h"
 #include "tools/stand_in_classes.h"
 
@@ -110,6 +111,11 @@ JsonOutT dump_effect(EffectC* effect, DefaultGroupNamesC& defaults, const FileRe
 }
 
 // ---- build ----
+
+// A span key's stored chunk and record.
+constexpr uint32_t SPAN_KEY_CHUNK = 0x2000;
+constexpr uint32_t SPAN_KEY_CHUNK_VERSION = 2;
+constexpr uint8_t SPAN_KEY_RECORD = 2;
 
 std::string quoted(const char* text) { return "\"" + std::string(text ? text : "") + "\""; }
 
@@ -343,20 +349,22 @@ void build_span(ActiveSpanC* span, const JsonNodeC& node, const BuildContextC& c
         return span->add_key(static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(time)));
     };
     if (auto keys = node.find("keys")) {
-        // Keys at one time are sorted in no fixed order, so they must not
-        // differ: the stored order would then depend on the sort.
-        std::map<int32_t, int32_t> flagsAt;
+        // Stored keys go in through the span's own load, as a document gives
+        // them (keys at one time with different flags included).
+        std::vector<uint8_t> chunks;
         for (size_t i = 0; i < keys->array_size(); ++i) {
             const JsonNodeC key = keys->item(i);
             key.expect_object({"time", "flags"});
-            const int32_t time = context.time(key.at("time"));
-            const int32_t flags = key.has("flags") ? key.at("flags").as_u8() & 0xFE : 0;
-            const auto [it, added] = flagsAt.emplace(time, flags);
-            if (!added && it->second != flags)
-                key.fail("two keys at time " + std::to_string(time) + " with different flags");
-            AnimKeyC* k = add(time);
-            k->set_flags(flags);
+            std::vector<uint8_t> record;
+            put_u8(record, SPAN_KEY_RECORD);
+            put_i32(record, context.time(key.at("time")));
+            put_u8(record, uint8_t(key.has("flags") ? key.at("flags").as_u8() & 0xFE : 0));
+            put_chunk(chunks, SPAN_KEY_CHUNK, SPAN_KEY_CHUNK_VERSION, record);
         }
+        const BodyLoadC result =
+            load_body(context.registry(), chunks, [span](ChunkReaderC* reader) { return span->load(reader); });
+        if (!chunk_ok(result.m_i32Status))
+            keys->fail("the span does not load these keys (status " + std::to_string(result.m_i32Status) + ")");
     }
     if (auto on = node.find("on")) {
         for (size_t i = 0; i < on->array_size(); ++i) {

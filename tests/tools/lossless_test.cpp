@@ -1,8 +1,8 @@
 // build(dump(D)) shows exactly what D shows: documents that carry stored
 // values outside their range, numeric keys with the file flag, texts at
-// their stored limits, folders and chunks the engine skips are evaluated at
-// several times before and after the round trip, and a second round gives
-// the same bytes as the first.
+// their stored limits, folders, span keys at one time and chunks the engine
+// skips are evaluated at several times before and after the round trip, and
+// a second round gives the same bytes as the first.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -118,15 +118,21 @@ std::vector<RowC> rows()
         "raw_chunks": [{"id": 4096, "version": 131072, "hex": "00112233"}, {"id": 30583, "version": 1, "hex": ""},
                        {"id": 8192, "version": 65538, "chunks": [{"id": 1, "version": 2, "hex": "ff"}]}],
         "chunk_order": ["raw", "devices", "file", "raw", "files", "scene", "raw"],
-        "scene": {"layers": [{"span": {"on": [[0, 1000]]}, "effects": [{"class_name": "Scene Effect",
+        "scene": {"layers": [{"span": {"start": 3, "keys": [{"time": 0, "flags": 4}, {"time": 0, "flags": 2},
+                                                           {"time": 1000}]}, "effects": [{"class_name": "Scene Effect",
           "span": {"on": [[0, 1000]]}, "groups": [{"name": "Attributes", "params": [{"name": "Scene", "flags": 896,
           "track": {"keys": [{"time": 0, "file": "inner", "time_offset": 7, "time_scale": 2},
                              {"time": 200, "file": "old"}, {"time": 400, "file": "pics"}]}}]}]}]}]}})",
                    [](const BytesT& document, const json& dumped) {
                        const json scene = effect_param(eval(document, 100), 1, 0);
-                       EXPECT_EQ(scene["value"], json({{"file", 3}, {"time", 214}}));
+                       // The layer starts at 3: (100 - 3 + 7) x 2.
+                       EXPECT_EQ(scene["value"], json({{"file", 3}, {"time", 208}}));
                        EXPECT_EQ(effect_param(eval(document, 250), 1, 0)["value"]["file"], 2);
                        EXPECT_EQ(dumped["files"][1]["flags"], 5);
+                       const json& span = dumped["scene"]["layers"][0]["span"]["keys"];
+                       ASSERT_EQ(span.size(), 3u) << "span keys at one time with different flags, as stored";
+                       EXPECT_EQ(span[0]["time"], 0);
+                       EXPECT_EQ(span[1]["time"], 0);
                        EXPECT_EQ(dumped["raw_chunks"].size(), 3u);
                        // The files come in two runs: each is placed on its own.
                        EXPECT_EQ(dumped["chunk_order"], json::array({"raw", "devices", "file", "raw", "file", "file",
