@@ -15,7 +15,8 @@ namespace zx::tools {
 
 void add_classes_command(CLI::App& app, ToolContextC& context)
 {
-    CLI::App* sub = app.add_subcommand("classes", "List the registered classes with their library names and the files they came from");
+    CLI::App* sub = app.add_subcommand(
+        "classes", "List the registered classes with their library names and the files they came from");
     sub->callback([&context]() {
         context.m_iExitCode = run_command("classes", [&]() {
             ToolSessionC session(context.plugin_folders());

@@ -414,7 +414,9 @@ std::vector<uint8_t> value_chunk(ParamC* param, const JsonNodeC& node)
     }
     case PT_VECTOR2: {
         auto* p = static_cast<Vec2ParamC*>(param);
-        const auto vec = [&](const char* key, const Vec2C& own) { return node.has(key) ? read_vec(node.at(key)) : own; };
+        const auto vec = [&](const char* key, const Vec2C& own) {
+            return node.has(key) ? read_vec(node.at(key)) : own;
+        };
         put_vec(payload, vec("value", p->value_at(0)));
         put_f32(payload, member_f32(node, "increment", p->get_increment()));
         put_vec(payload, vec("min", p->get_min()));
@@ -423,7 +425,8 @@ std::vector<uint8_t> value_chunk(ParamC* param, const JsonNodeC& node)
         break;
     }
     case PT_COLOR: {
-        const ColorC c = node.has("value") ? read_color(node.at("value")) : static_cast<ColorParamC*>(param)->value_at(0);
+        const ColorC own = static_cast<ColorParamC*>(param)->value_at(0);
+        const ColorC c = node.has("value") ? read_color(node.at("value")) : own;
         for (float channel : {c.r, c.g, c.b, c.a})
             put_f32(payload, channel);
         id = COLOR_VALUE_CHUNK;

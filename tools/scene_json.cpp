@@ -245,7 +245,8 @@ EffectC* build_raw_effect(const JsonNodeC& node, const JsonNodeC& body, BuildCon
         return effect;
     }
     const ClassChoiceC choice = resolve_class(node, context.registry());
-    BlockPtrT<EffectC> effect(static_cast<EffectC*>(create_class(node, choice, ClassKindE::EFFECT, context.registry())));
+    BlockPtrT<EffectC> effect(
+        static_cast<EffectC*>(create_class(node, choice, ClassKindE::EFFECT, context.registry())));
     EffectC* object = effect.get();
     const BodyLoadC result = load_body(context.registry(), raw_chunk_body(body),
                                        [object](ChunkReaderC* reader) { return object->load(reader); });

@@ -41,23 +41,23 @@ public:
     StandInEffectC(const ClassIdentC& id, std::string className);
     StandInEffectC(EditableBlockC* liveObject, const ClassIdentC& id, std::string className);
 
-    StandInEffectC* create() override;
-    EditableBlockC* create_for_undo(EditableBlockC* liveObject) override;
-    void copy(EditableBlockC* other) override;
-    void restore(EditableBlockC* other) override;
-    int32_t save(ChunkWriterC* writer) override;
-    int32_t load(ChunkReaderC* reader) override;
-    int32_t get_param_group_count() override { return 0; }
-    ParamGroupC* get_param_group(int32_t) override { return nullptr; }
-    ClassIdentC get_class_id() override { return m_rId; }
-    const char* get_class_name() override { return m_sClassName.c_str(); }
-    void set_default_file(int32_t, FileHandleC*) override {}
-    ParamC* get_default_param(int32_t) override { return nullptr; }
-    bool hit_test(const Vec2C&) override { return false; }
-    void initialize(uint32_t, DeviceSetC*, FrameTimeC*) override {}
-    void render(int32_t, DeviceSetC*, FrameTimeC*) override {}
-    Box2C get_bbox() override { return {}; }
-    Affine2C* get_transform() override { return nullptr; }
+    StandInEffectC* create() override;  // slot 0
+    EditableBlockC* create_for_undo(EditableBlockC* liveObject) override;  // slot 5
+    void copy(EditableBlockC* other) override;  // slot 6
+    void restore(EditableBlockC* other) override;  // slot 7
+    int32_t save(ChunkWriterC* writer) override;  // slot 14
+    int32_t load(ChunkReaderC* reader) override;  // slot 15
+    int32_t get_param_group_count() override { return 0; }  // slot 18
+    ParamGroupC* get_param_group(int32_t) override { return nullptr; }  // slot 19
+    ClassIdentC get_class_id() override { return m_rId; }  // slot 27
+    const char* get_class_name() override { return m_sClassName.c_str(); }  // slot 28
+    void set_default_file(int32_t, FileHandleC*) override {}  // slot 29
+    ParamC* get_default_param(int32_t) override { return nullptr; }  // slot 30
+    bool hit_test(const Vec2C&) override { return false; }  // slot 32
+    void initialize(uint32_t, DeviceSetC*, FrameTimeC*) override {}  // slot 33
+    void render(int32_t, DeviceSetC*, FrameTimeC*) override {}  // slot 34
+    Box2C get_bbox() override { return {}; }  // slot 35
+    Affine2C* get_transform() override { return nullptr; }  // slot 36
 
     StoredBodyC& body() { return m_rBody; }
 
@@ -72,23 +72,23 @@ public:
     StandInImportableC(const ClassIdentC& id, std::string className);
     StandInImportableC(EditableBlockC* liveObject, const ClassIdentC& id, std::string className);
 
-    StandInImportableC* create() override;
-    EditableBlockC* create_for_undo(EditableBlockC* liveObject) override;
-    void copy(EditableBlockC* other) override;
-    void restore(EditableBlockC* other) override;
-    int32_t save(ChunkWriterC* writer) override;
-    int32_t load(ChunkReaderC* reader) override;
-    const char* get_file_name() override { return ""; }
-    void initialize(uint32_t, DeviceSetC*, FrameTimeC*) override {}
-    FamilyIdentC get_super_class_id() override { return FamilyIdentC(FAMILY_IMPORTABLE); }
-    ClassIdentC get_class_id() override { return m_rId; }
-    const char* get_class_name() override { return m_sClassName.c_str(); }
-    const char* get_info() override { return "class not available"; }
-    void evaluate(int32_t, DeviceSetC*, FrameTimeC*) override {}
-    int32_t get_duration(FrameTimeC*) override { return -1; }
-    float get_start_label(FrameTimeC*) override { return 0.0f; }
-    float get_end_label(FrameTimeC*) override { return 0.0f; }
-    ClassIdentC get_default_effect() override { return {}; }
+    StandInImportableC* create() override;  // slot 0
+    EditableBlockC* create_for_undo(EditableBlockC* liveObject) override;  // slot 5
+    void copy(EditableBlockC* other) override;  // slot 6
+    void restore(EditableBlockC* other) override;  // slot 7
+    int32_t save(ChunkWriterC* writer) override;  // slot 14
+    int32_t load(ChunkReaderC* reader) override;  // slot 15
+    const char* get_file_name() override { return ""; }  // slot 16
+    void initialize(uint32_t, DeviceSetC*, FrameTimeC*) override {}  // slot 21
+    FamilyIdentC get_super_class_id() override { return FamilyIdentC(FAMILY_IMPORTABLE); }  // slot 25
+    ClassIdentC get_class_id() override { return m_rId; }  // slot 26
+    const char* get_class_name() override { return m_sClassName.c_str(); }  // slot 27
+    const char* get_info() override { return "class not available"; }  // slot 28
+    void evaluate(int32_t, DeviceSetC*, FrameTimeC*) override {}  // slot 29
+    int32_t get_duration(FrameTimeC*) override { return -1; }  // slot 30
+    float get_start_label(FrameTimeC*) override { return 0.0f; }  // slot 31
+    float get_end_label(FrameTimeC*) override { return 0.0f; }  // slot 32
+    ClassIdentC get_default_effect() override { return {}; }  // slot 33
 
     StoredBodyC& body() { return m_rBody; }
 
