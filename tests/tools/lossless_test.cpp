@@ -143,7 +143,7 @@ std::vector<RowC> rows()
 
 } // namespace
 
-TEST(LosslessRoundTrip, RebuiltDocumentsEvaluateAsTheOriginalAndSettleAfterOneRound)
+TEST(LosslessRoundTrip, RebuiltDocumentsEvaluateAsTheDumpedOneAndSettleAfterOneRound)
 {
     for (const RowC& row : rows()) {
         SCOPED_TRACE(row.m_pName);

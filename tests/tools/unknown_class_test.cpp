@@ -79,7 +79,7 @@ TEST(UnknownClasses, ThePlugInsClassesComeBackWhenTheLibraryIsMissing)
                                "effect \"Zug Flash\" (0x5a554701, 0x464c5348)\n"),
               std::string::npos)
         << eval.m_sErr;
-    // With it, the rebuilt document evaluates as the original.
+    // With it, the rebuilt document evaluates as the one it came from.
     EXPECT_EQ(run_tool({"--plugins", zug, "eval", "bare.dmo", "--at", "10"}).m_sOut,
               run_tool({"--plugins", zug, "eval", "zug.dmo", "--at", "10"}).m_sOut);
 }
