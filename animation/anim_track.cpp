@@ -492,7 +492,10 @@ int32_t AnimTrackC::save(ChunkWriterC* writer)
     for (AnimKeyC* key : m_rKeys) {
         if (status != CHUNK_OK)
             break;
-        status = writer->start_chunk(key->flags() & KF_FILE ? CHUNK_FILE_KEY : CHUNK_VALUE_KEY, TRACK_CHUNK_VERSION);
+        // The chunk id follows what the key is, not its flags: a loaded value
+        // key may carry KF_FILE (or a file key lack it), and its record must
+        // load back as the same kind of key.
+        status = writer->start_chunk(as_file_key(key) ? CHUNK_FILE_KEY : CHUNK_VALUE_KEY, TRACK_CHUNK_VERSION);
         if (status == CHUNK_OK)
             status = key->save(writer);
         if (status == CHUNK_OK)

@@ -44,6 +44,11 @@ ClassRegistryC::~ClassRegistryC()
 
 void ClassRegistryC::load_plugins(const char* folderName)
 {
+    load_plugin_folder(folderName, [](const std::string&) { return true; });
+}
+
+void ClassRegistryC::load_plugin_folder(const char* folderName, const std::function<bool(const std::string&)>& accept)
+{
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path previous = fs::current_path(ec);
@@ -53,6 +58,8 @@ void ClassRegistryC::load_plugins(const char* folderName)
         fs::current_path(folderName, ec);
         if (!ec) {
             for (const std::string& name : list_plugin_files()) {
+                if (!accept(name))
+                    continue;
                 zx::debug_printf("Loading plugin %s...\n", name.c_str());
                 auto library = std::make_unique<DllInterfaceC>();
                 if (!library->load_library(name.c_str())) {

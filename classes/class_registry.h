@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
     virtual PluginClass::ClassDescC* get_classdesc_by_index(uint32_t index); // slot 6
     virtual const char* get_library_name(uint32_t index);                   // slot 7
 
+    // The folder scan of `load_plugins`, for the libraries whose file name
+    // `accept` takes (a caller that searches several folders skips a name
+    // an earlier folder gave).
+    void load_plugin_folder(const char* folderName, const std::function<bool(const std::string&)>& accept);
     // Appends a descriptor under a library name (used by the folder scan).
     void register_library_class(PluginClass::ClassDescC* desc, const std::string& libraryName);
     // Takes ownership of a library that passed its checks.

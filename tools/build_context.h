@@ -33,6 +33,12 @@ public:
     // The handle a reference names (null for null); a folder or a missing
     // file is refused.
     FileHandleC* file(const JsonNodeC& node) const;
+    // The handle at an index the document stores (a folder's too); null
+    // when there is none, as the document loader leaves it.
+    FileHandleC* handle_at(uint32_t index) const
+    {
+        return index < m_rHandles.size() ? m_rHandles[index] : nullptr;
+    }
 
     int32_t time(const JsonNodeC& node) const;
     int32_t tick_rate_factor() const { return m_i32TickRateFactor; }

@@ -32,7 +32,7 @@ void add_build_command(CLI::App& app, ToolContextC& context)
     sub->callback([options, &context]() {
         context.m_iExitCode = run_command("build", [&]() {
             const std::vector<uint8_t> text = read_file(options->m_sJson);
-            ToolSessionC session(context.m_sPluginFolder);
+            ToolSessionC session(context.plugin_folders());
             BuildOptionsC buildOptions;
             buildOptions.m_sBaseFolder = std::filesystem::path(options->m_sJson).parent_path().string();
             if (buildOptions.m_sBaseFolder.empty())
@@ -43,8 +43,12 @@ void add_build_command(CLI::App& app, ToolContextC& context)
             } catch (const JsonErrorC& e) {
                 throw ToolErrorC("\"" + options->m_sJson + "\": " + e.what());
             }
-            if (!options->m_bNoCheck)
+            if (!options->m_bNoCheck) {
+                // Objects of classes that are not available are checked as
+                // far as their stored chunks go.
+                session.stand_in_for_missing(document);
                 session.load(document, options->m_sOutput);
+            }
             write_file(options->m_sOutput, document.data(), document.size());
             return 0;
         });

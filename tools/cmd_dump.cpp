@@ -27,7 +27,8 @@ void add_dump_command(CLI::App& app, ToolContextC& context)
     sub->callback([options, &context]() {
         context.m_iExitCode = run_command("dump", [&]() {
             const std::vector<uint8_t> bytes = read_file(options->m_sDocument);
-            ToolSessionC session(context.m_sPluginFolder);
+            ToolSessionC session(context.plugin_folders());
+            session.stand_in_for_missing(bytes);
             session.load(bytes, options->m_sDocument);
             const std::string text = write_json(dump_document(session.player(), bytes));
             if (options->m_sOutput.empty()) {

@@ -27,7 +27,7 @@ void add_eval_command(CLI::App& app, ToolContextC& context)
     sub->callback([options, &context]() {
         context.m_iExitCode = run_command("eval", [&]() {
             const std::vector<uint8_t> bytes = read_file(options->m_sDocument);
-            ToolSessionC session(context.m_sPluginFolder);
+            ToolSessionC session(context.plugin_folders());
             session.load(bytes, options->m_sDocument);
             const std::string text = write_json(eval_document(session.player(), options->m_i32Time));
             std::fwrite(text.data(), 1, text.size(), stdout);

@@ -109,8 +109,7 @@ int play(const PlayArgsC& args, const ToolContextC& context)
     const bool sound = bind_sound(library);
     PlayerC player;
     register_builtin_classes(*player.get_class_registry());
-    if (!context.m_sPluginFolder.empty())
-        player.load_plugins(context.m_sPluginFolder.c_str());
+    register_plugins(*player.get_class_registry(), context.plugin_folders());
     player.init(nullptr, args.m_bFullScreen);
     player.set_resolution(fullWidth, fullHeight);
     if (document.size() > UINT32_MAX)

@@ -34,7 +34,7 @@ void add_render_command(CLI::App& app, ToolContextC& context)
         context.m_iExitCode = run_command("render", [&]() {
             const RenderOptionsC options = parse_render_args(*args);
             const std::vector<uint8_t> bytes = read_file(options.m_sDocument);
-            ToolSessionC session(context.m_sPluginFolder);
+            ToolSessionC session(context.plugin_folders());
             session.load(bytes, options.m_sDocument);
             return render_document(session.player(), options);
         });

@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "tools/plugin_search.h"
 
 namespace CLI {
 class App;
@@ -18,7 +21,13 @@ class ToolSessionC;
 struct ToolContextC {
     // --plugins: folder of plug-in libraries to register, empty for none.
     std::string m_sPluginFolder;
+    bool m_bPluginFolderGiven = false;
+    // Where the program lies, for the installed and build-tree plug-ins.
+    std::string m_sProgramFolder;
     int m_iExitCode = 0;
+
+    // The folders the plug-in search looks in (plugin_search.h).
+    std::vector<PluginFolderC> plugin_folders() const;
 };
 
 // Runs a subcommand's body: prints "zorbanex <name>: <message>" for any

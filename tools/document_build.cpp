@@ -19,15 +19,14 @@
 #include "tools/document_format.h"
 #include "tools/object_io.h"
 #include "tools/raw_chunks.h"
+#include "tools/raw_json.h"
 #include "tools/scene_json.h"
+#include "tools/stand_in_classes.h"
 #include "tools/tool_session.h"
 
 namespace zx::tools {
 
 namespace {
-
-// Raw chunks nest at most this deep in JSON.
-constexpr int MAX_RAW_DEPTH = 32;
 
 struct FileC {
     bool m_bFolder = false;
@@ -59,31 +58,15 @@ struct RawTopC {
     std::vector<uint8_t> m_rPayload;
 };
 
-// The payload of a raw chunk (or body): "hex" bytes, or nested "chunks".
-std::vector<uint8_t> raw_payload(const JsonNodeC& node, int depth)
+// A text the document stores in a string field (at most 65535 bytes).
+std::string field_text(const JsonNodeC& node)
 {
-    if (node.has("hex") && node.has("chunks"))
-        node.at("chunks").fail("give either \"hex\" or \"chunks\", not both");
-    if (auto hex = node.find("hex")) {
-        auto bytes = from_hex(hex->as_text());
-        if (!bytes)
-            hex->fail("expected an even number of hexadecimal digits");
-        return *bytes;
-    }
-    std::vector<uint8_t> out;
-    if (auto chunks = node.find("chunks")) {
-        if (depth >= MAX_RAW_DEPTH)
-            chunks->fail("chunks nest deeper than " + std::to_string(MAX_RAW_DEPTH) + " levels");
-        for (size_t i = 0; i < chunks->array_size(); ++i) {
-            const JsonNodeC chunk = chunks->item(i);
-            chunk.expect_object({"id", "version", "hex", "chunks"});
-            put_chunk(out, chunk.at("id").as_u32(), chunk.at("version").as_u32(), raw_payload(chunk, depth + 1));
-        }
-    }
-    return out;
+    std::string text = node.as_text();
+    if (text.size() > MAX_TEXT_LENGTH)
+        node.fail("the text has " + std::to_string(text.size()) + " bytes; a document stores at most " +
+                  std::to_string(MAX_TEXT_LENGTH));
+    return text;
 }
-
-void put_i32(std::vector<uint8_t>& out, int32_t value) { put_u32(out, static_cast<uint32_t>(value)); }
 
 class DocumentBuilderC {
 public:
@@ -105,6 +88,8 @@ public:
 private:
     void read_files(const JsonNodeC& files);
     void read_body(size_t index, const JsonNodeC& body);
+    // The class of a file entry with a raw body, when the registry lacks it.
+    std::optional<ClassIdentC> missing_class(const JsonNodeC& entry) const;
     void load_importable(ImportableC* importable, const std::vector<uint8_t>& body, const JsonNodeC& node,
                          const FileC& file);
     std::vector<uint8_t> jpg_body(const JsonNodeC& body);
@@ -183,11 +168,17 @@ void DocumentBuilderC::read_files(const JsonNodeC& files)
         }
         FileHandleC* handle = nullptr;
         if (file.m_bFolder) {
-            file.m_sFolderName = entry.at("folder").as_text();
+            file.m_sFolderName = field_text(entry.at("folder"));
             handle = m_pList->add_folder(file.m_sFolderName.c_str(), nullptr);
+        } else if (const std::optional<ClassIdentC> missing = missing_class(entry)) {
+            // A class this registry lacks travels as its stored chunks.
+            file.m_rClass.m_rId = *missing;
+            file.m_sClassName = entry.has("class_name") ? field_text(entry.at("class_name")) : "";
+            file.m_pImportable = new StandInImportableC(*missing, file.m_sClassName);
+            handle = m_pList->add_file(file.m_pImportable, nullptr);
         } else {
             file.m_rClass = resolve_class(entry, m_pRegistry);
-            file.m_sClassName = entry.has("class_name") ? entry.at("class_name").as_text()
+            file.m_sClassName = entry.has("class_name") ? field_text(entry.at("class_name"))
                                                          : std::string(file.m_rClass.m_pDesc->get_name()
                                                                            ? file.m_rClass.m_pDesc->get_name()
                                                                            : "");
@@ -204,6 +195,19 @@ void DocumentBuilderC::read_files(const JsonNodeC& files)
     for (size_t i = 0; i < count; ++i)
         if (auto body = files.item(i).find("body"))
             read_body(i, *body);
+}
+
+std::optional<ClassIdentC> DocumentBuilderC::missing_class(const JsonNodeC& entry) const
+{
+    const std::optional<JsonNodeC> id = entry.find("class");
+    const std::optional<JsonNodeC> body = entry.find("body");
+    if (!id || !body || !body->is_object() || !(body->has("chunks") || body->has("hex")))
+        return std::nullopt;
+    id->expect_array(2);
+    const ClassIdentC classId(id->item(0).as_u32(), id->item(1).as_u32());
+    if (m_pRegistry->find_classdesc(classId))
+        return std::nullopt;
+    return classId;
 }
 
 void DocumentBuilderC::load_importable(ImportableC* importable, const std::vector<uint8_t>& body,
@@ -250,11 +254,11 @@ std::vector<uint8_t> DocumentBuilderC::jpg_body(const JsonNodeC& body)
         }
     }
     if (auto name = body.find("file_name"))
-        fileName = name->as_text();
+        fileName = field_text(*name);
     const bool loaded = body.has("loaded") ? body.at("loaded").as_bool() : true;
     std::vector<uint8_t> out;
     std::vector<uint8_t> payload;
-    put_text(payload, fileName.size() > 255 ? fileName.substr(0, 255) : fileName);
+    put_text(payload, fileName);
     put_chunk(out, JPG_CHUNK_NAME, 1, payload);
     put_chunk(out, JPG_CHUNK_LOADED, 1, {uint8_t(loaded ? 1 : 0)});
     if (data) {
@@ -272,8 +276,8 @@ std::vector<uint8_t> DocumentBuilderC::scene_to_image_body(const JsonNodeC& body
 {
     body.expect_object({"name", "scene_file"});
     std::vector<uint8_t> payload;
-    const std::string name = body.has("name") ? body.at("name").as_text() : "";
-    put_text(payload, name.size() > 255 ? name.substr(0, 255) : name);
+    const std::string name = body.has("name") ? field_text(body.at("name")) : "";
+    put_text(payload, name);
     put_i32(payload, body.has("scene_file") ? m_rContext.file_index(body.at("scene_file")) : -1);
     std::vector<uint8_t> out;
     put_chunk(out, SCENE_TO_IMAGE_CHUNK, 1, payload);
@@ -286,6 +290,11 @@ void DocumentBuilderC::read_body(size_t index, const JsonNodeC& body)
     ImportableC* importable = file.m_pImportable;
     if (!body.is_object())
         body.fail("expected an object");
+    if (auto* standIn = dynamic_cast<StandInImportableC*>(importable)) {
+        body.expect_object({"hex", "chunks"});
+        standIn->body().set_bytes(raw_chunk_body(body));
+        return;
+    }
     if (body.has("hex") || body.has("chunks")) {
         body.expect_object({"hex", "chunks"});
         load_importable(importable, raw_payload(body, 0), body, file);
@@ -330,7 +339,7 @@ void DocumentBuilderC::read_devices(const JsonNodeC* devices)
         DeviceC device;
         device.m_rClass = resolve_class(entry, m_pRegistry);
         const char* descName = device.m_rClass.m_pDesc->get_name();
-        device.m_sClassName = entry.has("class_name") ? entry.at("class_name").as_text() : (descName ? descName : "");
+        device.m_sClassName = entry.has("class_name") ? field_text(entry.at("class_name")) : (descName ? descName : "");
         if (auto version = entry.find("version")) {
             device.m_ui32Version = version->as_u32();
             if (device.m_ui32Version > DOC_VERSION)
@@ -357,7 +366,7 @@ TopTextC DocumentBuilderC::read_text_chunk(const JsonNodeC& root, const char* ke
     TopTextC text;
     if (auto node = root.find(key)) {
         text.m_bPresent = true;
-        text.m_sText = node->as_text();
+        text.m_sText = field_text(*node);
     }
     if (versions)
         if (auto version = versions->find(key))
@@ -405,7 +414,10 @@ void DocumentBuilderC::write(const JsonNodeC& root, MemoryChunkWriterC& writer)
     size_t nextDevice = 0, nextFile = 0, nextRaw = 0;
     const auto write_text_chunk = [&](uint32_t id, const TopTextC& text) {
         check(writer.start_chunk(id, text.m_ui32Version), "a top-level chunk");
-        check(writer.write_text(text.m_sText.c_str()), "a top-level text");
+        // Written as bytes: a text may hold NUL characters.
+        std::vector<uint8_t> payload;
+        put_text(payload, text.m_sText);
+        check(writer.write(payload.data(), uint32_t(payload.size())), "a top-level text");
         check(writer.complete_chunk(), "a top-level chunk");
     };
     const auto write_raw = [&](const RawTopC& raw) {

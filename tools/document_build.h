@@ -5,7 +5,9 @@
 // the document writer; the toolbox writes only the top-level chunks around
 // them. File bodies without an operation to set them (a picture's bytes, a
 // "Scene to Image"'s file, a class the toolbox has no shape for) are given to
-// the importable's own `load`, as a document would give them.
+// the importable's own `load`, as a document would give them. An effect or
+// importable whose class the registry lacks, given with a raw body, becomes
+// a stand-in that writes that body back unchanged (stand_in_classes.h).
 //
 // Omitted parts take the class's defaults; omitted top-level sections are not
 // written, except "devices", which defaults to one OpenGL device driver (a

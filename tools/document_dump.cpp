@@ -16,6 +16,7 @@
 #include "tools/document_format.h"
 #include "tools/object_io.h"
 #include "tools/raw_chunks.h"
+#include "tools/raw_json.h"
 #include "tools/scene_json.h"
 #include "tools/tool_session.h"
 
@@ -38,31 +39,6 @@ struct FileEntryC {
     ClassIdentC m_rClass;
     std::string m_sClassName;
 };
-
-JsonOutT raw_chunk_json(const RawChunkViewC& chunk)
-{
-    JsonOutT out = JsonOutT::object();
-    out["id"] = chunk.m_ui32Id;
-    out["version"] = chunk.m_ui32Version;
-    out["hex"] = to_hex(chunk.m_pData, chunk.m_ui32Size);
-    return out;
-}
-
-// A body as raw chunks, or as bytes when it is not made of chunks.
-JsonOutT raw_body_json(const std::vector<uint8_t>& body)
-{
-    JsonOutT out = JsonOutT::object();
-    std::vector<RawChunkViewC> chunks;
-    if (parse_chunks(body.data(), body.size(), chunks)) {
-        JsonOutT list = JsonOutT::array();
-        for (const RawChunkViewC& c : chunks)
-            list.push_back(raw_chunk_json(c));
-        out["chunks"] = std::move(list);
-    } else {
-        out["hex"] = to_hex(body.data(), body.size());
-    }
-    return out;
-}
 
 // The payload is exactly one text.
 bool exact_text(const RawChunkViewC& chunk, std::string& text)

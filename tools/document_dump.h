@@ -6,6 +6,9 @@
 // the document's top-level chunks themselves. File bodies are what each
 // importable's own `save` writes: a JSON shape for the "JPG Image ",
 // "Scene" and "Scene to Image" classes, raw chunks for any other class.
+// Objects of classes that are not available load as stand-ins
+// (ToolSessionC::stand_in_for_missing) and are written as their class and
+// stored chunks.
 //
 // Files get labels made from their names (unique within the document), and
 // references use them. Main thread.

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/commands.h"
+#include "tools/tool_platform.h"
 #include "tools/tool_session.h"
 #include "zorbanex_version.h"
 
@@ -14,7 +15,16 @@ int main(int argc, char** argv)
     app.set_version_flag("--version", "zorbanex " ZX_VERSION_TEXT);
     app.require_subcommand(1);
     zx::tools::ToolContextC context;
-    app.add_option("--plugins", context.m_sPluginFolder, "Folder of plug-in libraries (*.so) to register");
+    context.m_sProgramFolder = zx::tools::program_folder();
+    app.add_option_function<std::string>(
+        "--plugins",
+        [&context](const std::string& folder) {
+            context.m_sPluginFolder = folder;
+            context.m_bPluginFolderGiven = true;
+        },
+        "Folder of plug-in libraries (*.so) to register instead of the search below (\"\" for none)");
+    app.footer("Without --plugins, plug-in libraries are looked for in (first found wins):\n" +
+               zx::tools::describe_search_path(context.plugin_folders()));
     zx::tools::add_dump_command(app, context);
     zx::tools::add_build_command(app, context);
     zx::tools::add_eval_command(app, context);

@@ -8,7 +8,10 @@
 #include "animation/anim_key.h"
 #include "animation/anim_track.h"
 #include "animation/param.h"
+#include "foundation/chunk_status.h"
 #include "tools/build_context.h"
+#include "tools/object_io.h"
+#include "tools/raw_chunks.h"
 
 namespace zx::tools {
 
@@ -101,7 +104,22 @@ JsonOutT dump_track(AnimTrackC* track, const FileRefF& fileRef)
     return out;
 }
 
-// ---- build: tracks ----
+// ---- build: the stored form ----
+
+// Chunks of a parameter's and a track's stored form, all version 1.
+constexpr uint32_t STORED_VERSION = 1;
+constexpr uint32_t PARAM_HEADER_CHUNK = 0x1000;
+constexpr uint32_t INT_VALUE_CHUNK = 0x2000;
+constexpr uint32_t FLOAT_VALUE_CHUNK = 0x3000;
+constexpr uint32_t VECTOR2_VALUE_CHUNK = 0x4000;
+constexpr uint32_t COLOR_VALUE_CHUNK = 0x6000;
+constexpr uint32_t FILE_HANDLE_CHUNK = 0x8000;
+constexpr uint32_t FILE_TIME_CHUNK = 0x8001;
+constexpr uint32_t FILE_TRACK_CHUNK = 0x8002;
+constexpr uint32_t TRACK_HEADER_CHUNK = 0x1000;
+constexpr uint32_t VALUE_KEY_CHUNK = 0x2000;
+constexpr uint32_t FILE_KEY_CHUNK = 0x3000;
+constexpr uint8_t KEY_RECORD = 2;
 
 int32_t read_behaviour(const JsonNodeC& node)
 {
@@ -118,18 +136,106 @@ int32_t read_behaviour(const JsonNodeC& node)
     return node.as_u8();
 }
 
-// A key's channel values from `count` floats of JSON.
-void set_key_values(ValueKeyC* key, const JsonNodeC& node)
+float member_f32(const JsonNodeC& node, const char* key, float otherwise)
 {
-    const int32_t channels = key->channels();
-    if (channels > TRACK_MAX_CHANNELS)
-        node.fail("the track has " + std::to_string(channels) + " channels");
-    if (!node.is_array() || node.array_size() != size_t(channels))
-        node.fail("expected an array of " + std::to_string(channels) + " channel values");
-    float values[TRACK_MAX_CHANNELS] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int32_t c = 0; c < channels; ++c)
-        values[c] = node.item(size_t(c)).as_f32();
-    key->set_value(values);
+    auto member = node.find(key);
+    return member ? member->as_f32() : otherwise;
+}
+
+// One key's record, a value key or a file key by the members it has (by
+// the track's key type when it has neither).
+void put_track_key(std::vector<uint8_t>& out, const JsonNodeC& node, uint8_t keyType, uint8_t channels,
+                   const BuildContextC& context)
+{
+    node.expect_object({"time", "flags", "value", "ease_in", "ease_out", "tension", "continuity", "bias", "file",
+                        "time_offset", "time_scale"});
+    const bool hasFile = node.has("file") || node.has("time_offset") || node.has("time_scale");
+    const bool hasValue = node.has("value") || node.has("ease_in") || node.has("ease_out") || node.has("tension") ||
+                          node.has("continuity") || node.has("bias");
+    if (hasFile && hasValue)
+        node.fail("a key holds either a value (\"value\", \"ease_in\" ...) or a file (\"file\", \"time_offset\", "
+                  "\"time_scale\"), not both");
+    const bool fileKey = hasFile || (!hasValue && keyType == TK_FILE);
+    const int32_t time = context.time(node.at("time"));
+    const int32_t defaultFlags = fileKey ? KF_FILE : keyType == TK_INTEGER ? KF_HOLD : KF_SMOOTH;
+    // The transient bit is never stored.
+    const uint8_t flags = uint8_t((node.has("flags") ? node.at("flags").as_u8() : defaultFlags) & 0xFE);
+    std::vector<uint8_t> record;
+    put_u8(record, KEY_RECORD);
+    if (fileKey) {
+        put_i32(record, time);
+        put_u8(record, flags);
+        put_i32(record, node.has("time_offset") ? node.at("time_offset").as_i32() : 0);
+        put_f32(record, member_f32(node, "time_scale", 1.0f));
+        put_i32(record, node.has("file") ? context.file_index(node.at("file")) : -1);
+        put_chunk(out, FILE_KEY_CHUNK, STORED_VERSION, record);
+        return;
+    }
+    put_u8(record, channels);
+    if (auto value = node.find("value")) {
+        if (!value->is_array() || value->array_size() != channels)
+            value->fail("expected an array of " + std::to_string(channels) + " channel values");
+        for (size_t c = 0; c < channels; ++c)
+            put_f32(record, value->item(c).as_f32());
+    } else {
+        for (size_t c = 0; c < channels; ++c)
+            put_f32(record, 0.0f);
+    }
+    put_i32(record, time);
+    put_u8(record, flags);
+    for (const char* member : {"ease_in", "ease_out", "tension", "continuity", "bias"})
+        put_f32(record, member_f32(node, member, 0.0f));
+    put_chunk(out, VALUE_KEY_CHUNK, STORED_VERSION, record);
+}
+
+// The track's stored chunks: header and keys exactly as the JSON gives them
+// (key flags, channel counts and times as stored, keys at equal times
+// included); what it leaves out is the track's own.
+std::vector<uint8_t> track_chunks(AnimTrackC* track, const JsonNodeC& node, const BuildContextC& context)
+{
+    node.expect_object({"channels", "key_type", "start", "end", "keys"});
+    const uint8_t keyType = node.has("key_type") ? node.at("key_type").as_u8() : uint8_t(track->get_key_type());
+    uint8_t channels = uint8_t(track->get_channel_count());
+    if (keyType != track->get_key_type())
+        channels = uint8_t(AnimTrackC(keyType).get_channel_count());
+    if (auto given = node.find("channels"))
+        channels = given->as_u8();
+    std::vector<uint8_t> header;
+    put_u8(header, channels);
+    put_u8(header, keyType);
+    put_u8(header, uint8_t(node.has("start") ? read_behaviour(node.at("start")) : track->get_start_behaviour()));
+    put_u8(header, uint8_t(node.has("end") ? read_behaviour(node.at("end")) : track->get_end_behaviour()));
+    std::vector<uint8_t> out;
+    put_chunk(out, TRACK_HEADER_CHUNK, STORED_VERSION, header);
+    if (auto keys = node.find("keys"))
+        for (size_t i = 0; i < keys->array_size(); ++i)
+            put_track_key(out, keys->item(i), keyType, channels, context);
+    return out;
+}
+
+void clear_track(AnimTrackC* track)
+{
+    for (int32_t i = track->get_key_count() - 1; i >= 0; --i)
+        track->remove_key(i);
+}
+
+// Runs the parameter's own `load` over stored chunks, as a document's load
+// would: the fields go in as given, with no clamping and no range-flag
+// update, and file references find the build's handles.
+void load_stored(ParamC* param, const std::vector<uint8_t>& chunks, const JsonNodeC& node,
+                 const BuildContextC& context)
+{
+    const BodyLoadC result =
+        load_body(context.registry(), chunks, [param](ChunkReaderC* reader) { return param->load(reader); });
+    if (!chunk_ok(result.m_i32Status)) {
+        std::string message = "the parameter does not load these values (status " +
+                              std::to_string(result.m_i32Status) + ")";
+        for (const std::string& error : result.m_rErrors)
+            message += "; " + error;
+        node.fail(message);
+    }
+    for (const auto& [reference, index] : result.m_rPatches)
+        *reference = context.handle_at(index);
 }
 
 // Adds a key at a time no other key has.
@@ -139,66 +245,6 @@ AnimKeyC* add_track_key(AnimTrackC* track, const JsonNodeC& timeNode, const Buil
     if (track->find_key(time))
         timeNode.fail("two keys at time " + std::to_string(time));
     return track->add_key(time);
-}
-
-void build_track_key(AnimTrackC* track, const JsonNodeC& node, const BuildContextC& context)
-{
-    node.expect_object({"time", "flags", "value", "ease_in", "ease_out", "tension", "continuity", "bias", "file",
-                        "time_offset", "time_scale"});
-    AnimKeyC* key = add_track_key(track, node.at("time"), context);
-    if (auto flags = node.find("flags"))
-        key->set_flags(flags->as_u8() & 0xFE);
-    if (ValueKeyC* v = as_value_key(key)) {
-        for (const char* member : {"file", "time_offset", "time_scale"})
-            if (node.has(member))
-                node.at(member).fail("a key of a value track has no file");
-        if (key->get_flags() & KF_FILE)
-            node.at("flags").fail("a key of a value track cannot carry the file flag (16)");
-        if (auto value = node.find("value"))
-            set_key_values(v, *value);
-        if (auto x = node.find("ease_in")) v->set_ease_in(x->as_f32());
-        if (auto x = node.find("ease_out")) v->set_ease_out(x->as_f32());
-        if (auto x = node.find("tension")) v->set_tension(x->as_f32());
-        if (auto x = node.find("continuity")) v->set_continuity(x->as_f32());
-        if (auto x = node.find("bias")) v->set_bias(x->as_f32());
-    } else if (FileRefKeyC* f = as_file_key(key)) {
-        for (const char* member : {"value", "ease_in", "ease_out", "tension", "continuity", "bias"})
-            if (node.has(member))
-                node.at(member).fail("a key of a file track has no value");
-        if (!(key->get_flags() & KF_FILE))
-            node.at("flags").fail("a key of a file track needs the file flag (16)");
-        if (auto file = node.find("file"))
-            f->set_file(context.file(*file));
-        if (auto x = node.find("time_offset")) f->set_time_offset(x->as_i32());
-        if (auto x = node.find("time_scale")) f->set_time_scale(x->as_f32());
-    }
-}
-
-void clear_track(AnimTrackC* track)
-{
-    for (int32_t i = track->get_key_count() - 1; i >= 0; --i)
-        track->remove_key(i);
-}
-
-void build_track(AnimTrackC* track, const JsonNodeC& node, const BuildContextC& context)
-{
-    node.expect_object({"channels", "key_type", "start", "end", "keys"});
-    clear_track(track);
-    if (auto type = node.find("key_type"))
-        track->set_key_type(type->as_i32());
-    if (auto channels = node.find("channels"))
-        if (channels->as_i32() != track->get_channel_count())
-            channels->fail("a track of key type " + std::to_string(track->get_key_type()) + " has " +
-                           std::to_string(track->get_channel_count()) + " channels");
-    if (auto start = node.find("start"))
-        track->set_start_behaviour(read_behaviour(*start));
-    if (auto end = node.find("end"))
-        track->set_end_behaviour(read_behaviour(*end));
-    if (auto keys = node.find("keys"))
-        for (size_t i = 0; i < keys->array_size(); ++i)
-            build_track_key(track, keys->item(i), context);
-    track->sort_keys();
-    track->update_tangents();
 }
 
 // "keys": [[time, value], ...] with "interp", "start", "end" beside it.
@@ -271,7 +317,9 @@ void build_key_shorthand(ParamC* param, const JsonNodeC& node, const BuildContex
 
 // ---- build: values ----
 
-void build_int(IntParamC* p, const JsonNodeC& node)
+// Sparse JSON (no "flags"): the range is set as an editor sets it, so
+// PF_CLAMPED follows it.
+void build_int_range(IntParamC* p, const JsonNodeC& node)
 {
     if (node.has("min") || node.has("max")) {
         const int32_t minimum = node.has("min") ? node.at("min").as_i32() : p->get_min();
@@ -280,23 +328,9 @@ void build_int(IntParamC* p, const JsonNodeC& node)
     }
     if (auto x = node.find("increment"))
         p->set_increment(float(x->as_i32()));
-    if (auto labels = node.find("labels")) {
-        p->clear_labels();
-        std::map<int32_t, bool> seen;
-        for (size_t i = 0; i < labels->array_size(); ++i) {
-            const JsonNodeC label = labels->item(i);
-            if (!label.is_array() || label.array_size() != 2)
-                label.fail("expected [value, \"text\"]");
-            const int32_t value = label.item(0).as_i32();
-            if (seen[value])
-                label.fail("two labels for the value " + std::to_string(value));
-            seen[value] = true;
-            p->set_label(value, label.item(1).as_text());
-        }
-    }
 }
 
-void build_float(FloatParamC* p, const JsonNodeC& node)
+void build_float_range(FloatParamC* p, const JsonNodeC& node)
 {
     if (node.has("min") || node.has("max")) {
         const float minimum = node.has("min") ? node.at("min").as_f32() : p->get_min();
@@ -307,7 +341,7 @@ void build_float(FloatParamC* p, const JsonNodeC& node)
         p->set_increment(x->as_f32());
 }
 
-void build_vec(Vec2ParamC* p, const JsonNodeC& node)
+void build_vec_range(Vec2ParamC* p, const JsonNodeC& node)
 {
     if (node.has("min") || node.has("max")) {
         const Vec2C minimum = node.has("min") ? read_vec(node.at("min")) : p->get_min();
@@ -316,6 +350,23 @@ void build_vec(Vec2ParamC* p, const JsonNodeC& node)
     }
     if (auto x = node.find("increment"))
         p->set_increment(x->as_f32());
+}
+
+// Labels join the class's own, as the document loader adds stored labels:
+// what was built is what loads.
+void build_labels(IntParamC* p, const JsonNodeC& labels)
+{
+    std::map<int32_t, bool> seen;
+    for (size_t i = 0; i < labels.array_size(); ++i) {
+        const JsonNodeC label = labels.item(i);
+        if (!label.is_array() || label.array_size() != 2)
+            label.fail("expected [value, \"text\"]");
+        const int32_t value = label.item(0).as_i32();
+        if (seen[value])
+            label.fail("two labels for the value " + std::to_string(value));
+        seen[value] = true;
+        p->set_label(value, label.item(1).as_text());
+    }
 }
 
 void build_file_filters(FileParamC* p, const JsonNodeC& node)
@@ -328,50 +379,112 @@ void build_file_filters(FileParamC* p, const JsonNodeC& node)
     }
 }
 
-// Numeric values are always set, the stored one when the JSON gives none,
-// so that the value the document stores agrees with the range and flags
-// just set, as it would after an editor's change.
-void set_own_value(ParamC* param, const JsonNodeC& node, const BuildContextC& context)
+void put_vec(std::vector<uint8_t>& out, const Vec2C& v)
 {
-    const std::optional<JsonNodeC> v = node.find("value");
+    put_f32(out, v.x);
+    put_f32(out, v.y);
+}
+
+// The numeric value chunk with the JSON's value, increment and range, the
+// parameter's own where it gives none.
+std::vector<uint8_t> value_chunk(ParamC* param, const JsonNodeC& node)
+{
+    std::vector<uint8_t> payload;
+    uint32_t id = 0;
+    const StaticViewC view(param);
     switch (param->get_type()) {
     case PT_INTEGER: {
         auto* p = static_cast<IntParamC*>(param);
-        p->set_value(0, v ? v->as_i32() : p->value_at(0));
+        const auto i32 = [&](const char* key, int32_t own) { return node.has(key) ? node.at(key).as_i32() : own; };
+        put_i32(payload, i32("value", p->value_at(0)));
+        put_i32(payload, i32("increment", truncate_to_int(p->get_increment())));
+        put_i32(payload, i32("min", p->get_min()));
+        put_i32(payload, i32("max", p->get_max()));
+        id = INT_VALUE_CHUNK;
         break;
     }
     case PT_FLOAT: {
         auto* p = static_cast<FloatParamC*>(param);
-        p->set_value(0, v ? v->as_f32() : p->value_at(0));
+        put_f32(payload, member_f32(node, "value", p->value_at(0)));
+        put_f32(payload, member_f32(node, "increment", p->get_increment()));
+        put_f32(payload, member_f32(node, "min", p->get_min()));
+        put_f32(payload, member_f32(node, "max", p->get_max()));
+        id = FLOAT_VALUE_CHUNK;
         break;
     }
     case PT_VECTOR2: {
         auto* p = static_cast<Vec2ParamC*>(param);
-        p->set_value(0, v ? read_vec(*v) : p->value_at(0));
+        const auto vec = [&](const char* key, const Vec2C& own) {
+            return node.has(key) ? read_vec(node.at(key)) : own;
+        };
+        put_vec(payload, vec("value", p->value_at(0)));
+        put_f32(payload, member_f32(node, "increment", p->get_increment()));
+        put_vec(payload, vec("min", p->get_min()));
+        put_vec(payload, vec("max", p->get_max()));
+        id = VECTOR2_VALUE_CHUNK;
         break;
     }
     case PT_COLOR: {
-        auto* p = static_cast<ColorParamC*>(param);
-        p->set_value(0, v ? read_color(*v) : p->value_at(0));
-        break;
-    }
-    case PT_FILE: {
-        auto* p = static_cast<FileParamC*>(param);
-        if (auto f = node.find("file")) {
-            FileHandleC* handle = context.file(*f);
-            p->set_file(0, handle);
-            if (p->get_file_handle(0) != handle)
-                f->fail("the parameter \"" + std::string(p->get_name()) +
-                        "\" does not accept this file (its class or kind does not match the filter)");
-        }
-        if (auto offset = node.find("time_offset"))
-            p->set_time_offset(0, offset->as_i32());
-        if (auto scale = node.find("time_scale"))
-            p->set_time_scale(0, scale->as_f32());
+        const ColorC own = static_cast<ColorParamC*>(param)->value_at(0);
+        const ColorC c = node.has("value") ? read_color(node.at("value")) : own;
+        for (float channel : {c.r, c.g, c.b, c.a})
+            put_f32(payload, channel);
+        id = COLOR_VALUE_CHUNK;
         break;
     }
     default:
-        break;
+        return {};
+    }
+    std::vector<uint8_t> out;
+    put_chunk(out, id, STORED_VERSION, payload);
+    return out;
+}
+
+// Sparse JSON: the value is set as an editor sets it (clamped as the class
+// clamps), with PF_ANIMATED lifted so that no key is written.
+void set_edited_value(ParamC* param, const JsonNodeC& value)
+{
+    const StaticViewC view(param);
+    switch (param->get_type()) {
+    case PT_INTEGER: static_cast<IntParamC*>(param)->set_value(0, value.as_i32()); break;
+    case PT_FLOAT: static_cast<FloatParamC*>(param)->set_value(0, value.as_f32()); break;
+    case PT_VECTOR2: static_cast<Vec2ParamC*>(param)->set_value(0, read_vec(value)); break;
+    case PT_COLOR: static_cast<ColorParamC*>(param)->set_value(0, read_color(value)); break;
+    default: break;
+    }
+}
+
+// A file is set as an editor sets it, so that the group hears of it (an
+// effect may adjust other parameters to the file). A stored parameter then
+// keeps its handle as given, also one its filter would not accept (the
+// document loader takes any); in sparse JSON such a file is an error.
+void build_file(FileParamC* p, const JsonNodeC& node, bool stored, const BuildContextC& context,
+                std::vector<uint8_t>& chunks)
+{
+    const std::optional<JsonNodeC> file = node.find("file");
+    if (file) {
+        const int32_t index = context.file_index(*file);
+        FileHandleC* handle = index < 0 ? nullptr : context.handle_at(uint32_t(index));
+        const StaticViewC view(p);
+        p->set_file(0, handle);
+        if (!stored && p->get_file_handle(0) != handle)
+            file->fail("the parameter \"" + std::string(p->get_name()) +
+                       "\" does not accept this file (its class or kind does not match the filter)");
+        if (index >= 0) {
+            std::vector<uint8_t> handle;
+            put_i32(handle, index);
+            put_u32(handle, p->get_super_class_filter().get());
+            put_u32(handle, p->get_class_filter().get_a());
+            put_u32(handle, p->get_class_filter().get_b());
+            put_chunk(chunks, FILE_HANDLE_CHUNK, STORED_VERSION, handle);
+        }
+    }
+    if (node.has("time_offset") || node.has("time_scale")) {
+        const StaticViewC view(p);
+        std::vector<uint8_t> time;
+        put_i32(time, node.has("time_offset") ? node.at("time_offset").as_i32() : p->get_time_offset(0));
+        put_f32(time, member_f32(node, "time_scale", p->get_time_scale(0)));
+        put_chunk(chunks, FILE_TIME_CHUNK, STORED_VERSION, time);
     }
 }
 
@@ -477,26 +590,56 @@ void build_param(ParamC* param, const JsonNodeC& node, const BuildContextC& cont
     if ((node.has("track") || node.has("keys")) && !param->get_track())
         node.fail("the parameter has no key track");
 
-    switch (type) {
-    case PT_INTEGER: build_int(static_cast<IntParamC*>(param), node); break;
-    case PT_FLOAT: build_float(static_cast<FloatParamC*>(param), node); break;
-    case PT_VECTOR2: build_vec(static_cast<Vec2ParamC*>(param), node); break;
-    case PT_FILE: build_file_filters(static_cast<FileParamC*>(param), node); break;
-    default: break;
+    // With its flags the parameter is taken as stored: every field goes in
+    // as given. Without them (sparse JSON written by hand) range and value
+    // are set as an editor sets them.
+    const bool stored = node.has("flags");
+    if (!stored) {
+        switch (type) {
+        case PT_INTEGER: build_int_range(static_cast<IntParamC*>(param), node); break;
+        case PT_FLOAT: build_float_range(static_cast<FloatParamC*>(param), node); break;
+        case PT_VECTOR2: build_vec_range(static_cast<Vec2ParamC*>(param), node); break;
+        default: break;
+        }
     }
+    if (type == PT_INTEGER)
+        if (auto labels = node.find("labels"))
+            build_labels(static_cast<IntParamC*>(param), *labels);
+    if (type == PT_FILE)
+        build_file_filters(static_cast<FileParamC*>(param), node);
 
-    uint32_t flags = node.has("flags") ? node.at("flags").as_u32() : param->get_flags();
+    uint32_t flags = stored ? node.at("flags").as_u32() : param->get_flags();
     if (node.has("keys"))
         flags |= PF_ANIMATED;
-    param->set_flags(flags & ~PF_ANIMATED);
-    set_own_value(param, node, context);
-    if (auto extra = node.find("extra"))
-        param->set_extra(extra->as_i32());
-    if (auto track = node.find("track"))
-        build_track(param->get_track(), *track, context);
-    else if (node.has("keys"))
+    std::vector<uint8_t> chunks;
+    if (type == PT_FILE)
+        build_file(static_cast<FileParamC*>(param), node, stored, context, chunks);
+
+    std::vector<uint8_t> header;
+    put_u32(header, flags);
+    put_i32(header, node.has("extra") ? node.at("extra").as_i32() : param->get_extra());
+    if (auto track = node.find("track")) {
+        // A stored track replaces the class's keys; loading appends.
+        std::vector<uint8_t> trackChunks = track_chunks(param->get_track(), *track, context);
+        clear_track(param->get_track());
+        if (type == PT_FILE)
+            put_chunk(chunks, FILE_TRACK_CHUNK, STORED_VERSION, trackChunks);
+        else
+            header.insert(header.end(), trackChunks.begin(), trackChunks.end());
+    }
+    std::vector<uint8_t> all;
+    put_chunk(all, PARAM_HEADER_CHUNK, STORED_VERSION, header);
+    if (stored) {
+        const std::vector<uint8_t> value = value_chunk(param, node);
+        all.insert(all.end(), value.begin(), value.end());
+    }
+    all.insert(all.end(), chunks.begin(), chunks.end());
+    load_stored(param, all, node, context);
+    if (!stored)
+        if (auto value = node.find("value"))
+            set_edited_value(param, *value);
+    if (node.has("keys"))
         build_key_shorthand(param, node, context);
-    param->set_flags(flags);
 }
 
 JsonOutT eval_param(ParamC* param, int32_t time, const FileRefF& fileRef)

@@ -7,14 +7,17 @@
 // file, offset, scale, filters, and the track with its header and keys.
 //
 // Build sets what the JSON gives and leaves the rest as the class made it.
-// Values are set the way an editor sets them (`set_value` clamps and
-// notifies), with PF_ANIMATED lifted so no key is written, in an order that
-// makes the stored flags win: range, increment, labels, filters, flags,
-// value, extra, track, flags again. A numeric value is set also when the
-// JSON leaves it out (to the value the parameter holds), so the stored value
-// always agrees with the stored range: building a dump gives the same bytes.
-// A file that the parameter's filter does not accept is an error, not a
-// silent "no file".
+// A parameter with its "flags" (as dump writes it) is taken as stored: its
+// flags, extra value, value, range, increment and track go in through the
+// parameter's own `load`, exactly as a document would give them, never
+// clamped or recomputed (key flags, channel counts and keys at equal times
+// as given). Without "flags" (sparse JSON written by hand) the range and
+// value are set the way an editor sets them (`set_range`, `set_value`), so
+// PF_CLAMPED follows the range and the value is clamped as the class
+// clamps. Labels and filters are set through their operations; a file is
+// set through `set_file` first, so that the effect hears of it, and then
+// stored as given, even one its filter would not accept (the loader takes
+// any).
 #pragma once
 
 #include <cstdint>

@@ -85,9 +85,20 @@ void put_u32(std::vector<uint8_t>& out, uint32_t value)
         out.push_back(uint8_t(value >> (8 * i)));
 }
 
+void put_u8(std::vector<uint8_t>& out, uint8_t value) { out.push_back(value); }
+
+void put_i32(std::vector<uint8_t>& out, int32_t value) { put_u32(out, static_cast<uint32_t>(value)); }
+
+void put_f32(std::vector<uint8_t>& out, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    put_u32(out, bits);
+}
+
 void put_text(std::vector<uint8_t>& out, const std::string& text)
 {
-    const size_t length = text.size() > 0xFFFF ? 0xFFFF : text.size();
+    const size_t length = text.size() > MAX_TEXT_LENGTH ? MAX_TEXT_LENGTH : text.size();
     out.push_back(uint8_t(length));
     out.push_back(uint8_t(length >> 8));
     out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));

@@ -18,6 +18,7 @@ class ChunkWriterC;
 namespace zx::tools {
 
 constexpr uint32_t CHUNK_HEADER_SIZE = 12;
+constexpr size_t MAX_TEXT_LENGTH = 0xFFFF;
 
 struct RawChunkViewC {
     uint32_t m_ui32Id = 0;
@@ -51,7 +52,12 @@ private:
 };
 
 // Little-endian writes into a byte vector (payloads made by the toolbox).
+void put_u8(std::vector<uint8_t>& out, uint8_t value);
 void put_u32(std::vector<uint8_t>& out, uint32_t value);
+void put_i32(std::vector<uint8_t>& out, int32_t value);
+void put_f32(std::vector<uint8_t>& out, float value);
+// Texts longer than a string field holds (65535 bytes) are cut; callers
+// that take texts from users check MAX_TEXT_LENGTH first.
 void put_text(std::vector<uint8_t>& out, const std::string& text);
 void put_chunk(std::vector<uint8_t>& out, uint32_t id, uint32_t version, const std::vector<uint8_t>& payload);
 

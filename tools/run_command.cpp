@@ -1,10 +1,17 @@
 // The common frame of every subcommand: see commands.h.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "tools/commands.h"
 
 namespace zx::tools {
+
+std::vector<PluginFolderC> ToolContextC::plugin_folders() const
+{
+    return plugin_search_path(m_bPluginFolderGiven ? &m_sPluginFolder : nullptr, m_sProgramFolder,
+                              std::getenv(PLUGINS_ENVIRONMENT));
+}
 
 int run_command(const char* name, const std::function<int()>& body)
 {

@@ -13,9 +13,14 @@
 #include "document/layer.h"
 #include "document/param_group.h"
 #include "document/scene.h"
+#include "foundation/chunk_status.h"
 #include "tools/block_ptr.h"
 #include "tools/build_context.h"
 #include "tools/class_lookup.h"
+#include "tools/object_io.h"
+#include "tools/raw_chunks.h"
+#include "tools/raw_json.h"
+#include "tools/stand_in_classes.h"
 
 namespace zx::tools {
 
@@ -75,6 +80,10 @@ JsonOutT dump_effect(EffectC* effect, DefaultGroupNamesC& defaults, const FileRe
     JsonOutT out = JsonOutT::object();
     out["class"] = JsonOutT::array({id.get_a(), id.get_b()});
     out["class_name"] = className ? className : "";
+    if (auto* standIn = dynamic_cast<StandInEffectC*>(effect)) {
+        out["body"] = raw_body_json(standIn->body().bytes());
+        return out;
+    }
     out["name"] = name ? name : "";
     out["flags"] = effect->get_flags();
     out["span"] = dump_span(effect->get_active_span());
@@ -102,6 +111,11 @@ JsonOutT dump_effect(EffectC* effect, DefaultGroupNamesC& defaults, const FileRe
 }
 
 // ---- build ----
+
+// A span key's stored chunk and record.
+constexpr uint32_t SPAN_KEY_CHUNK = 0x2000;
+constexpr uint32_t SPAN_KEY_CHUNK_VERSION = 2;
+constexpr uint8_t SPAN_KEY_RECORD = 2;
 
 std::string quoted(const char* text) { return "\"" + std::string(text ? text : "") + "\""; }
 
@@ -215,8 +229,43 @@ void build_group(ParamGroupC* group, const JsonNodeC& node, const BuildContextC&
         build_param(group->get_param(index), entry, context);
 }
 
+// An effect given by its stored body: through its class's own `load`, or,
+// when the registry lacks the class, as a stand-in that keeps the chunks.
+EffectC* build_raw_effect(const JsonNodeC& node, const JsonNodeC& body, BuildContextC& context)
+{
+    node.expect_object({"class", "class_name", "body"});
+    body.expect_object({"hex", "chunks"});
+    const JsonNodeC idNode = node.at("class");
+    idNode.expect_array(2);
+    const ClassIdentC id(idNode.item(0).as_u32(), idNode.item(1).as_u32());
+    const std::string className = node.has("class_name") ? node.at("class_name").as_text() : "";
+    if (!context.registry()->find_classdesc(id)) {
+        auto* effect = new StandInEffectC(id, className);
+        effect->body().set_bytes(raw_chunk_body(body));
+        return effect;
+    }
+    const ClassChoiceC choice = resolve_class(node, context.registry());
+    BlockPtrT<EffectC> effect(
+        static_cast<EffectC*>(create_class(node, choice, ClassKindE::EFFECT, context.registry())));
+    EffectC* object = effect.get();
+    const BodyLoadC result = load_body(context.registry(), raw_chunk_body(body),
+                                       [object](ChunkReaderC* reader) { return object->load(reader); });
+    if (!chunk_ok(result.m_i32Status)) {
+        std::string message = "the class " + describe_class(choice) + " cannot load this body (status " +
+                              std::to_string(result.m_i32Status) + ")";
+        for (const std::string& error : result.m_rErrors)
+            message += "; " + error;
+        body.fail(message);
+    }
+    for (const auto& [reference, index] : result.m_rPatches)
+        *reference = context.handle_at(index);
+    return effect.release();
+}
+
 EffectC* build_effect(const JsonNodeC& node, BuildContextC& context)
 {
+    if (auto body = node.find("body"))
+        return build_raw_effect(node, *body, context);
     node.expect_object({"class", "class_name", "name", "flags", "span", "groups"});
     const ClassChoiceC choice = resolve_class(node, context.registry());
     BlockPtrT<EffectC> effect(static_cast<EffectC*>(create_class(node, choice, ClassKindE::EFFECT, context.registry())));
@@ -301,20 +350,22 @@ void build_span(ActiveSpanC* span, const JsonNodeC& node, const BuildContextC& c
         return span->add_key(static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(time)));
     };
     if (auto keys = node.find("keys")) {
-        // Keys at one time are sorted in no fixed order, so they must not
-        // differ: the stored order would then depend on the sort.
-        std::map<int32_t, int32_t> flagsAt;
+        // Stored keys go in through the span's own load, as a document gives
+        // them (keys at one time with different flags included).
+        std::vector<uint8_t> chunks;
         for (size_t i = 0; i < keys->array_size(); ++i) {
             const JsonNodeC key = keys->item(i);
             key.expect_object({"time", "flags"});
-            const int32_t time = context.time(key.at("time"));
-            const int32_t flags = key.has("flags") ? key.at("flags").as_u8() & 0xFE : 0;
-            const auto [it, added] = flagsAt.emplace(time, flags);
-            if (!added && it->second != flags)
-                key.fail("two keys at time " + std::to_string(time) + " with different flags");
-            AnimKeyC* k = add(time);
-            k->set_flags(flags);
+            std::vector<uint8_t> record;
+            put_u8(record, SPAN_KEY_RECORD);
+            put_i32(record, context.time(key.at("time")));
+            put_u8(record, uint8_t(key.has("flags") ? key.at("flags").as_u8() & 0xFE : 0));
+            put_chunk(chunks, SPAN_KEY_CHUNK, SPAN_KEY_CHUNK_VERSION, record);
         }
+        const BodyLoadC result =
+            load_body(context.registry(), chunks, [span](ChunkReaderC* reader) { return span->load(reader); });
+        if (!chunk_ok(result.m_i32Status))
+            keys->fail("the span does not load these keys (status " + std::to_string(result.m_i32Status) + ")");
     }
     if (auto on = node.find("on")) {
         for (size_t i = 0; i < on->array_size(); ++i) {

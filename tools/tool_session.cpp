@@ -11,10 +11,15 @@
 namespace zx::tools {
 
 ToolSessionC::ToolSessionC(const std::string& pluginFolder)
+    : ToolSessionC(pluginFolder.empty() ? std::vector<PluginFolderC>{}
+                                        : std::vector<PluginFolderC>{{pluginFolder, "--plugins"}})
+{
+}
+
+ToolSessionC::ToolSessionC(const std::vector<PluginFolderC>& pluginFolders)
 {
     register_builtin_classes(*m_rPlayer.get_class_registry());
-    if (!pluginFolder.empty())
-        m_rPlayer.load_plugins(pluginFolder.c_str());
+    m_rOrigins = register_plugins(*m_rPlayer.get_class_registry(), pluginFolders);
     m_rPlayer.init(nullptr, false);
 }
 
@@ -23,8 +28,23 @@ void ToolSessionC::load(const std::vector<uint8_t>& bytes, const std::string& na
     if (bytes.size() > UINT32_MAX)
         throw ToolErrorC("\"" + name + "\" is too large for a document");
     const int32_t status = m_rPlayer.load_document_memory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (status != 0)
-        throw ToolErrorC("the engine refused \"" + name + "\" (status " + std::to_string(status) + ")");
+    if (status == 0)
+        return;
+    std::string message = "the engine refused \"" + name + "\" (status " + std::to_string(status) + ")";
+    // The engine names the first missing class it met; the user needs all.
+    const std::vector<MissingClassC> missing = find_missing_classes(registry(), bytes);
+    for (size_t i = 0; i < missing.size(); ++i) {
+        const MissingClassC& m = missing[i];
+        message += std::string(i == 0 ? "; classes not available: " : ", ") +
+                   (m.m_eKind == ClassKindE::EFFECT ? "effect \"" : "importable \"") + m.m_sName + "\"" +
+                   format_class_id(m.m_rId);
+    }
+    throw ToolErrorC(message);
+}
+
+void ToolSessionC::stand_in_for_missing(const std::vector<uint8_t>& bytes)
+{
+    m_rStandIns.add(registry(), find_missing_classes(registry(), bytes));
 }
 
 std::vector<uint8_t> read_file(const std::string& path)

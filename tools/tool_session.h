@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "player/player.h"
+#include "tools/plugin_search.h"
+#include "tools/stand_in_classes.h"
 
 namespace zx::tools {
 
@@ -28,6 +30,8 @@ class ToolSessionC {
 public:
     // `pluginFolder` empty: no plug-in libraries.
     explicit ToolSessionC(const std::string& pluginFolder = "");
+    // The plug-in libraries of these folders (plugin_search.h).
+    explicit ToolSessionC(const std::vector<PluginFolderC>& pluginFolders);
     ToolSessionC(const ToolSessionC&) = delete;
     ToolSessionC& operator=(const ToolSessionC&) = delete;
 
@@ -35,11 +39,26 @@ public:
     ClassRegistryC* registry() { return m_rPlayer.get_class_registry(); }
 
     // Loads a document image into the player; ToolErrorC("the engine
-    // refused ...") when the load fails (the engine has shown why).
+    // refused ...") when the load fails (the engine has shown why), naming
+    // every class the document needs that is not available.
     void load(const std::vector<uint8_t>& bytes, const std::string& name);
+    // Registers stand-ins for the effect and importable classes the
+    // document names that are not available, so that it loads with their
+    // stored chunks kept (for `dump` and `build` only).
+    void stand_in_for_missing(const std::vector<uint8_t>& bytes);
+
+    // The file the class at this registry index came from; "" for the
+    // program's own classes.
+    std::string class_origin(uint32_t index) const
+    {
+        return index < m_rOrigins.size() ? m_rOrigins[index] : std::string();
+    }
 
 private:
+    // Declared before the player: the registry refers to them until it goes.
+    StandInClassesC m_rStandIns;
     PlayerC m_rPlayer;
+    std::vector<std::string> m_rOrigins;
 };
 
 // The whole file; ToolErrorC naming the file and the system's reason.

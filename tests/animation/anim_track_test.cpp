@@ -723,6 +723,39 @@ TEST(TrackStoredForm, FileTrackRoundTripRecordsHandlePatches)
     EXPECT_EQ(save_document([&](ChunkWriterC* w) { return loaded->save(w); }), bytes);
 }
 
+TEST(TrackStoredForm, KeysWhoseFlagsDisagreeWithTheirKindSaveAsTheyLoaded)
+{
+    // A value key carrying the file flag, and a file key without it: each is
+    // written back under its own chunk id, so the saved track loads again.
+    struct RowC {
+        const char* m_pName;
+        int32_t m_iType;
+        uint32_t m_ui32KeyChunk;
+        PayloadC m_rKey;
+    };
+    const RowC rows[] = {
+        {"value key with KF_FILE", TK_FLOAT, 0x2000, value_key_payload(30, {2.5f}, KF_FILE | KF_LINEAR)},
+        {"file key without KF_FILE", TK_FILE, 0x3000, PayloadC().u8(2).i32(30).u8(KF_HOLD).i32(4).f32(2).i32(-1)},
+    };
+    for (const RowC& row : rows) {
+        const auto bytes = raw_document({
+            {0x1000, 1, header_payload(row.m_iType == TK_FILE ? 0 : 1, uint8_t(row.m_iType)).bytes()},
+            {row.m_ui32KeyChunk, 1, row.m_rKey.bytes()},
+        });
+        MemoryChunkReaderC reader(nullptr);
+        TrackPtr loaded(new AnimTrackC(row.m_iType));
+        ASSERT_EQ(load_document(reader, bytes, [&](ChunkReaderC* r) { return loaded->load(r); }), CHUNK_OK)
+            << row.m_pName;
+        const auto saved = save_document([&](ChunkWriterC* w) { return loaded->save(w); });
+        EXPECT_EQ(wrapper_chunk_ids(saved), (std::vector<uint32_t>{0x1000, row.m_ui32KeyChunk})) << row.m_pName;
+        MemoryChunkReaderC again(nullptr);
+        TrackPtr reloaded(new AnimTrackC(row.m_iType));
+        EXPECT_EQ(load_document(again, saved, [&](ChunkReaderC* r) { return reloaded->load(r); }), CHUNK_OK)
+            << row.m_pName;
+        EXPECT_EQ(reloaded->get_key(0)->get_flags(), loaded->get_key(0)->get_flags()) << row.m_pName;
+    }
+}
+
 TEST(TrackStoredForm, LoadSortsSkipsAndKeepsDefaultsOfUnreadRecords)
 {
     const auto bytes = raw_document({

@@ -202,8 +202,6 @@ TEST(BuildEval, BadJsonNamesTheOffendingMember)
          "scene.name: the text has a character above U+00FF, which a document cannot store"},
         {R"({"scene": {"layout_color": [1, 2]}})", "scene.layout_color: expected [r, g, b, a]"},
         {R"({"scene": {"markers": [{"time": 5}, {"time": 5}]}})", "scene.markers[1].time: two markers at time 5"},
-        {R"({"scene": {"layers": [{"span": {"keys": [{"time": 0}, {"time": 0, "flags": 2}]}}]}})",
-         "scene.layers[0].span.keys[1]: two keys at time 0 with different flags"},
         {effect + R"({"class": [1, 2]})" + end,
          "scene.layers[0].effects[0].class: unknown class (0x00000001, 0x00000002)"},
         {effect + R"({"class_name": "Nope"})" + end,

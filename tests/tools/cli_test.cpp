@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "classes/class_registry.h"
+#include "tools/plugin_search.h"
 #include "tools_test_support.h"
 
 using namespace zxtools;
@@ -32,7 +33,7 @@ TEST(ToolCommand, PlayHelpSaysHowToSwapWithoutVsync)
 
 TEST(ToolCommand, ClassesListsTheBuiltInClassesAsInternal)
 {
-    const RunC run = run_tool({"classes"});
+    const RunC run = run_tool({"--plugins", "", "classes"});
     ASSERT_EQ(run.m_iExitCode, 0);
     zx::tools::ToolSessionC session;
     ClassRegistryC* registry = session.registry();
@@ -116,4 +117,101 @@ TEST(ToolCommand, BuildRefusesADocumentTheEngineWouldRefuse)
     const RunC unchecked = run_tool({"build", "no-tempo.json", "-o", "no-tempo.dmo", "--no-check"});
     EXPECT_EQ(unchecked.m_iExitCode, 0);
     EXPECT_TRUE(std::filesystem::exists(scratch() / "no-tempo.dmo"));
+}
+
+// ---- where plug-in libraries are found ----
+
+TEST(PluginSearch, FoldersComeInTheirOrder)
+{
+    using zx::tools::plugin_search_path;
+    const auto paths = [](const std::vector<zx::tools::PluginFolderC>& folders) {
+        std::vector<std::string> out;
+        for (const auto& f : folders)
+            out.push_back(f.m_sPath + " " + f.m_sOrigin);
+        return out;
+    };
+    const std::string given = "mine";
+    const std::string none;
+    EXPECT_EQ(paths(plugin_search_path(&given, "/p/bin", "/e")), std::vector<std::string>{"mine --plugins"});
+    EXPECT_EQ(paths(plugin_search_path(&none, "/p/bin", "/e")), std::vector<std::string>{});
+    EXPECT_EQ(paths(plugin_search_path(nullptr, "/p/bin", "/e1::rel/e2:")),
+              (std::vector<std::string>{"/e1 ZORBANEX_PLUGINS", "rel/e2 ZORBANEX_PLUGINS",
+                                        "/p/lib/zorbanex/plugins installed", "/p/bin build tree", "/p build tree"}));
+    EXPECT_EQ(paths(plugin_search_path(nullptr, "/opt/zx/bin", nullptr)),
+              (std::vector<std::string>{"/opt/zx/lib/zorbanex/plugins installed", "/opt/zx/bin build tree",
+                                        "/opt/zx build tree"}));
+    EXPECT_EQ(paths(plugin_search_path(nullptr, "", nullptr)), std::vector<std::string>{});
+}
+
+namespace {
+
+// The "classes" lines of the zug library's classes, each with the file it
+// came from.
+std::vector<std::string> zug_origins(const RunC& run)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < run.m_sOut.size()) {
+        const size_t end = run.m_sOut.find('\n', start);
+        const std::string line = run.m_sOut.substr(start, end - start);
+        if (line.rfind("zug.so", 0) == 0)
+            out.push_back(line.substr(line.rfind("  ") + 2));
+        start = end == std::string::npos ? run.m_sOut.size() : end + 1;
+    }
+    return out;
+}
+
+void place(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::filesystem::create_directories(to.parent_path());
+    std::error_code ec;
+    std::filesystem::remove(to, ec);
+    std::filesystem::create_hard_link(from, to, ec);
+    if (ec)
+        std::filesystem::copy_file(from, to);
+}
+
+} // namespace
+
+TEST(PluginSearch, EnvironmentThenInstalledThenBuildTree)
+{
+    const std::filesystem::path built = (binary_dir() / "zug.so").lexically_normal();
+    ASSERT_TRUE(std::filesystem::exists(built)) << "zug.so is built before this test";
+
+    // From the build tree: the program's folder or the one above it.
+    const RunC fromTree = run_tool({"classes"});
+    ASSERT_EQ(fromTree.m_iExitCode, 0) << fromTree.m_sErr;
+    const std::vector<std::string> tree = zug_origins(fromTree);
+    ASSERT_FALSE(tree.empty());
+    for (const std::string& origin : tree)
+        EXPECT_EQ(origin, built.string());
+
+    // ZORBANEX_PLUGINS comes first, and the build tree's copy of the same
+    // library is not registered a second time.
+    const std::filesystem::path own = scratch() / "own plugins";
+    place(built, own / "zug.so");
+    const RunC fromEnv = run_tool({"classes"}, "ZORBANEX_PLUGINS='/nowhere:" + own.string() + "'");
+    ASSERT_EQ(fromEnv.m_iExitCode, 0) << fromEnv.m_sErr;
+    EXPECT_EQ(zug_origins(fromEnv), std::vector<std::string>(tree.size(), (own / "zug.so").string()));
+
+    // An installed program finds bin/../lib/zorbanex/plugins, whatever the
+    // prefix.
+    const std::filesystem::path prefix = scratch() / "prefix";
+    place(binary_dir() / "tools" / "zorbanex", prefix / "bin" / "zorbanex");
+    place(built, prefix / "lib" / "zorbanex" / "plugins" / "zug.so");
+    const RunC installed = run_tool({"classes"}, "", (prefix / "bin" / "zorbanex").string());
+    ASSERT_EQ(installed.m_iExitCode, 0) << installed.m_sErr;
+    EXPECT_EQ(zug_origins(installed),
+              std::vector<std::string>(tree.size(), (prefix / "lib" / "zorbanex" / "plugins" / "zug.so").string()));
+    const RunC help = run_tool({"--help"}, "ZORBANEX_PLUGINS=/somewhere", (prefix / "bin" / "zorbanex").string());
+    EXPECT_NE(help.m_sOut.find("  /somewhere (ZORBANEX_PLUGINS)\n  " +
+                               (prefix / "lib" / "zorbanex" / "plugins").string() + " (installed)\n  " +
+                               (prefix / "bin").string() + " (build tree)\n"),
+              std::string::npos)
+        << help.m_sOut;
+
+    // --plugins replaces the search.
+    EXPECT_TRUE(zug_origins(run_tool({"--plugins", own.string() + "/..", "classes"}, "ZORBANEX_PLUGINS=" +
+                                     own.string()))
+                    .empty());
 }

@@ -52,6 +52,7 @@ std::string dump(const BytesT& bytes)
 {
     zx::MessageRecorderC messages;
     ToolSessionC session;
+    session.stand_in_for_missing(bytes);
     session.load(bytes, "document");
     return write_json(dump_document(session.player(), bytes));
 }
@@ -305,11 +306,16 @@ BytesT read_file(const std::filesystem::path& path)
     return BytesT(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-RunC run_tool(const std::vector<std::string>& args)
+std::filesystem::path binary_dir()
 {
     const char* binaryDir = ZX_TOOLS_BINARY_DIR;
-    std::string command = "cd '" + scratch().string() + "' && '" + std::string(binaryDir ? binaryDir : ".") +
-                          "/tools/zorbanex'";
+    return binaryDir ? binaryDir : ".";
+}
+
+RunC run_tool(const std::vector<std::string>& args, const std::string& environment, const std::string& program)
+{
+    const std::string tool = program.empty() ? (binary_dir() / "tools" / "zorbanex").string() : program;
+    std::string command = "cd '" + scratch().string() + "' && " + environment + " '" + tool + "'";
     for (const std::string& a : args)
         command += " '" + a + "'";
     const std::filesystem::path out = scratch() / "run.out";

@@ -22,7 +22,8 @@ bool jpg_registered(zx::tools::ToolSessionC& session);
 
 // build_document with a fresh session; the base folder is the scratch one.
 BytesT build(const std::string& json);
-// dump_document of bytes the engine accepts, as JSON text.
+// dump_document of bytes the engine accepts (with stand-ins for classes
+// that are not available), as JSON text.
 std::string dump(const BytesT& bytes);
 
 // A document with every class that exists (the "JPG Image " importable when
@@ -49,7 +50,11 @@ struct RunC {
     std::string m_sErr;
 };
 // Runs the built `zorbanex` with the arguments (each quoted for the shell),
-// in the scratch folder.
-RunC run_tool(const std::vector<std::string>& args);
+// in the scratch folder; `environment` ("NAME=value ...") goes in front of
+// the command, `program` replaces the built program's path.
+RunC run_tool(const std::vector<std::string>& args, const std::string& environment = "",
+              const std::string& program = "");
+// The build folder (where the built `zorbanex` and zug.so lie).
+std::filesystem::path binary_dir();
 
 } // namespace zxtools
