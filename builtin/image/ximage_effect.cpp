@@ -47,11 +47,13 @@ void extend(Box2C& box, const Vec2C& p)
         box.m_rSecond.y = p.y;
 }
 
-bool has_extent(const Box2C& box)
+// A box of at least one point: zero width or height included (a scale of
+// 0), the empty start box of a frame without copies not.
+bool is_box(const Box2C& box)
 {
     const float w = box.m_rSecond.x - box.m_rFirst.x;
     const float h = box.m_rSecond.y - box.m_rFirst.y;
-    return w > 0.0f && h > 0.0f && std::isfinite(w) && std::isfinite(h);
+    return w >= 0.0f && h >= 0.0f && std::isfinite(w) && std::isfinite(h);
 }
 
 Vec2C vec_at(ParamC* p, int32_t time, const Vec2C& fallback)
@@ -392,8 +394,15 @@ void XImageEffectC::draw(int32_t time, DeviceSetC* devices, ImageImportableC* im
         return;
     auto* viewport = static_cast<ViewportBaseC*>(viewInterface);
     const Box2C& box = m_rBBox;
-    if (has_extent(box))
+    if (is_box(box)) {
+        // Also for a box of zero width or height: its scissor is empty, so
+        // the group's clears clear nothing.
         viewport->set_ortho(box, box.m_rFirst.x, box.m_rSecond.x, box.m_rSecond.y, box.m_rFirst.y, -1.0f, 1.0f);
+    } else {
+        // No copy, no box: the projection stays, the clears clear nothing.
+        glScissor(0, 0, 0, 0);
+        glEnable(GL_SCISSOR_TEST);
+    }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
     if (m_pBorder->is_enabled()) {
