@@ -7,6 +7,7 @@
 
 #include "document/effect.h"
 #include "document/layer.h"
+#include "foundation/debug_sink.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/frame_time.h"
@@ -16,6 +17,8 @@ constexpr size_t MAX_STORED_NAME = 255;
 }
 
 int32_t SceneC::s_i32DrawDepth = 0;
+int32_t SceneC::s_i32NestedDraws = 0;
+bool SceneC::s_bBudgetReported = false;
 
 SceneC::~SceneC()
 {
@@ -269,12 +272,30 @@ void SceneC::initialize(uint32_t reason, DeviceSetC* devices, FrameTimeC* frameT
     }
 }
 
-bool SceneC::can_draw() const { return !m_bBeingDrawn && s_i32DrawDepth < MAX_DRAW_DEPTH; }
+bool SceneC::can_draw() const
+{
+    if (m_bBeingDrawn || s_i32DrawDepth >= MAX_DRAW_DEPTH)
+        return false;
+    if (s_i32DrawDepth == 0 || s_i32NestedDraws < NESTED_DRAW_BUDGET)
+        return true;
+    if (!s_bBudgetReported) {
+        s_bBudgetReported = true;
+        zx::debug_printf("nested scenes past %d draws in one frame are skipped\n", NESTED_DRAW_BUDGET);
+    }
+    return false;
+}
 
 void SceneC::draw_layers(int32_t time, DeviceSetC* devices, FrameTimeC* frameTime)
 {
     if (!can_draw())
         return;
+    if (s_i32DrawDepth == 0) {
+        // The outermost scene starts a frame.
+        s_i32NestedDraws = 0;
+        s_bBudgetReported = false;
+    } else {
+        ++s_i32NestedDraws;
+    }
     m_bBeingDrawn = true;
     ++s_i32DrawDepth;
     for (size_t i = m_rLayers.size(); i-- > 0;)

@@ -16,6 +16,7 @@
 #include "builtin/image/ximage_effect.h"
 #include "builtin/scene/scene_effect.h"
 #include "builtin/scene/scene_to_image.h"
+#include "foundation/debug_sink.h"
 #include "document/param_group.h"
 #include "gl_import_support.h"
 #include "gldevice/opengl_buffer.h"
@@ -263,6 +264,53 @@ TEST_F(SceneToImageGlTest, NestedSceneStartsFromCleanStateWhateverTheWindowLeft)
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
     glDeleteTextures(1, &texture);
+}
+
+// A hostile document: 16 levels, each drawing the next level 4 times,
+// through Scene Effects or through R-Odava showing a Scene to Image. The
+// frame ends after the budget of nested scenes, saying so once.
+TEST_F(SceneToImageGlTest, FourfoldNestingSixteenDeepEndsItsFrame)
+{
+    for (bool throughBuffers : {false, true}) {
+        SCOPED_TRACE(throughBuffers ? "Scene to Image" : "Scene Effect");
+        importtest::NestedScenesC scenes;
+        std::vector<std::unique_ptr<EffectC, ReleaseC>> effects;
+        FileHandleC* next = scenes.scene(64, 64);
+        for (int32_t level = 0; level < 16; ++level) {
+            std::vector<importtest::RenderF> draws;
+            for (int32_t k = 0; k < 4; ++k) {
+                EffectC* effect = nullptr;
+                if (throughBuffers) {
+                    auto* image = new SceneToImageC();
+                    image->set_file(next);
+                    auto* picture = new XImageEffectC();
+                    picture->set_default_file(0, scenes.handle_for(image));
+                    effect = picture;
+                } else {
+                    auto* nested = new SceneEffectC();
+                    nested->set_default_file(0, next);
+                    effect = nested;
+                }
+                effects.emplace_back(effect);
+                draws.push_back([effect](int32_t t, DeviceSetC* d, FrameTimeC* f) { effect->render(t, d, f); });
+            }
+            next = scenes.scene(64, 64, draws);
+        }
+        SceneC* top = importtest::NestedScenesC::scene_of(next);
+        zx::DebugCaptureC debug;
+        m_pDevice->activate();
+        m_pDevice->push_state();
+        top->draw_layers(0, m_pDevices, nullptr);
+        m_pDevice->pop_state();
+        m_pDevice->flip();
+        const std::string line = "nested scenes past 4096 draws in one frame are skipped\n";
+        const std::string text = debug.text();
+        const size_t first = text.find(line);
+        EXPECT_NE(first, std::string::npos);
+        EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "said once";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        effects.clear();
+    }
 }
 
 } // namespace
