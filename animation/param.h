@@ -109,6 +109,7 @@ public:
     IntParamC(ParamGroupC* parent, const char* name, int32_t value, int32_t id, int32_t style,
               bool animatable, int32_t minimum, int32_t maximum, int32_t increment);
     explicit IntParamC(EditableBlockC* liveObject);
+    ~IntParamC() override;
 
     IntParamC* create() override;
     EditableBlockC* create_for_undo(EditableBlockC* liveObject) override;
@@ -141,6 +142,10 @@ private:
     int32_t m_iMin = 0;
     int32_t m_iMax = 0;
     std::vector<std::pair<int32_t, std::string>> m_rLabels;
+    // Labels read from a document are appended and put in order once, when
+    // the outermost load around them ends (foundation/load_scope.h).
+    static int32_t finish_load(void* param, ChunkReaderC* reader, bool report);
+    int32_t m_i32PendingLoad = -1;
 };
 
 class FloatParamC : public ParamC {

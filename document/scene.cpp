@@ -11,6 +11,7 @@
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/frame_time.h"
+#include "foundation/load_scope.h"
 
 namespace {
 constexpr size_t MAX_STORED_NAME = 255;
@@ -118,30 +119,34 @@ int32_t SceneC::save(ChunkWriterC* writer)
 
 int32_t SceneC::load(ChunkReaderC* reader)
 {
-    std::vector<SceneMarkerC> markers;
-    const int32_t status = load_chunks(reader, markers);
-    // Collected markers go in as add_marker would put them (the later of two
-    // at one time wins), without a walk of the whole list per marker.
-    m_rMarkers.insert(m_rMarkers.end(), std::make_move_iterator(markers.begin()),
-                      std::make_move_iterator(markers.end()));
-    sort_markers();
-    std::vector<SceneMarkerC> unique;
-    unique.reserve(m_rMarkers.size());
-    for (size_t i = 0; i < m_rMarkers.size(); ++i)
-        if (i + 1 == m_rMarkers.size() || m_rMarkers[i + 1].m_i32Time != m_rMarkers[i].m_i32Time)
-            unique.push_back(std::move(m_rMarkers[i]));
-    m_rMarkers = std::move(unique);
-    if (status != CHUNK_OK)
-        return status;
+    // Key and label lists inside may come in several pieces: they are
+    // finished once, at the end of the outermost load.
+    return zx::load_in_scope(reader, [&]() -> int32_t {
+        std::vector<SceneMarkerC> markers;
+        const int32_t status = load_chunks(reader, markers);
+        // Collected markers go in as add_marker would put them (the later of two
+        // at one time wins), without a walk of the whole list per marker.
+        m_rMarkers.insert(m_rMarkers.end(), std::make_move_iterator(markers.begin()),
+                          std::make_move_iterator(markers.end()));
+        sort_markers();
+        std::vector<SceneMarkerC> unique;
+        unique.reserve(m_rMarkers.size());
+        for (size_t i = 0; i < m_rMarkers.size(); ++i)
+            if (i + 1 == m_rMarkers.size() || m_rMarkers[i + 1].m_i32Time != m_rMarkers[i].m_i32Time)
+                unique.push_back(std::move(m_rMarkers[i]));
+        m_rMarkers = std::move(unique);
+        if (status != CHUNK_OK)
+            return status;
 
-    if (m_i32BeatsPerMin <= 0 || m_i32TickRateFactor <= 0) {
-        const std::string text = "Load Scene: tempo " + std::to_string(m_i32BeatsPerMin) +
-                                 " with tick rate factor " + std::to_string(m_i32TickRateFactor) +
-                                 " is not playable.";
-        reader->add_error_message(text.c_str());
-        return CHUNK_ERR_FORMAT;
-    }
-    return CHUNK_OK;
+        if (m_i32BeatsPerMin <= 0 || m_i32TickRateFactor <= 0) {
+            const std::string text = "Load Scene: tempo " + std::to_string(m_i32BeatsPerMin) +
+                                     " with tick rate factor " + std::to_string(m_i32TickRateFactor) +
+                                     " is not playable.";
+            reader->add_error_message(text.c_str());
+            return CHUNK_ERR_FORMAT;
+        }
+        return CHUNK_OK;
+    });
 }
 
 int32_t SceneC::load_chunks(ChunkReaderC* reader, std::vector<SceneMarkerC>& markers)

@@ -17,6 +17,7 @@
 #include "document/param_list_group.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
+#include "foundation/load_scope.h"
 #include "gldevice/device_base.h"
 #include "gldevice/viewport_base.h"
 
@@ -155,29 +156,33 @@ int32_t XImageEffectC::save(ChunkWriterC* writer)
 
 int32_t XImageEffectC::load(ChunkReaderC* reader)
 {
-    for (;;) {
-        const int32_t status = reader->next_chunk();
-        if (status == CHUNK_END)
-            return CHUNK_OK;
-        if (status != CHUNK_OK)
-            return status;
-        int32_t result = CHUNK_OK;
-        if (reader->get_chunk_version() == 1) {
-            const uint32_t id = reader->get_chunk_id();
-            ParamGroupC* group = nullptr;
-            if (id == XIMAGE_CHUNK_BASE)
-                result = EffectC::load(reader);
-            else if (id >= XIMAGE_CHUNK_TRANSFORM && id <= XIMAGE_CHUNK_BLUR && (id & 0x0FFF) == 0)
-                group = get_param_group(static_cast<int32_t>((id - XIMAGE_CHUNK_TRANSFORM) >> 12));
-            if (group)
-                result = group->load(reader);
+    // Key and label lists inside may come in several pieces: they are
+    // finished once, at the end of the outermost load.
+    return zx::load_in_scope(reader, [&]() -> int32_t {
+        for (;;) {
+            const int32_t status = reader->next_chunk();
+            if (status == CHUNK_END)
+                return CHUNK_OK;
+            if (status != CHUNK_OK)
+                return status;
+            int32_t result = CHUNK_OK;
+            if (reader->get_chunk_version() == 1) {
+                const uint32_t id = reader->get_chunk_id();
+                ParamGroupC* group = nullptr;
+                if (id == XIMAGE_CHUNK_BASE)
+                    result = EffectC::load(reader);
+                else if (id >= XIMAGE_CHUNK_TRANSFORM && id <= XIMAGE_CHUNK_BLUR && (id & 0x0FFF) == 0)
+                    group = get_param_group(static_cast<int32_t>((id - XIMAGE_CHUNK_TRANSFORM) >> 12));
+                if (group)
+                    result = group->load(reader);
+            }
+            const int32_t exitStatus = reader->exit_chunk();
+            if (!chunk_ok(result))
+                return result;
+            if (!chunk_ok(exitStatus))
+                return exitStatus;
         }
-        const int32_t exitStatus = reader->exit_chunk();
-        if (!chunk_ok(result))
-            return result;
-        if (!chunk_ok(exitStatus))
-            return exitStatus;
-    }
+    });
 }
 
 int32_t XImageEffectC::get_param_group_count() { return XIMAGE_GROUP_COUNT; }
