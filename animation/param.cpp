@@ -807,19 +807,32 @@ EditableBlockC* FileParamC::create_for_undo(EditableBlockC* liveObject) { return
 
 void FileParamC::copy(EditableBlockC* other)
 {
-    // Copy and restore are one operation here: the track stays this object's.
+    // A copy (and so a duplicate) keeps the file keys: the track is
+    // duplicated, as for every other parameter.
     auto* from = dynamic_cast<FileParamC*>(other);
     if (!from || from == this)
         return;
-    copy_common(*from);
-    m_pHandle = from->m_pHandle;
-    m_rSuperClassFilter = from->m_rSuperClassFilter;
-    m_rClassFilter = from->m_rClassFilter;
-    m_iTimeOffset = from->m_iTimeOffset;
-    m_fTimeScale = from->m_fTimeScale;
+    copy_fields(*from);
+    copy_track(*from);
 }
 
-void FileParamC::restore(EditableBlockC* other) { FileParamC::copy(other); }
+void FileParamC::restore(EditableBlockC* other)
+{
+    // The track stays this object's: the undo recorder restores the keys.
+    auto* from = dynamic_cast<FileParamC*>(other);
+    if (from && from != this)
+        copy_fields(*from);
+}
+
+void FileParamC::copy_fields(const FileParamC& from)
+{
+    copy_common(from);
+    m_pHandle = from.m_pHandle;
+    m_rSuperClassFilter = from.m_rSuperClassFilter;
+    m_rClassFilter = from.m_rClassFilter;
+    m_iTimeOffset = from.m_iTimeOffset;
+    m_fTimeScale = from.m_fTimeScale;
+}
 
 int32_t FileParamC::save(ChunkWriterC* writer)
 {

@@ -7,7 +7,13 @@
 //
 // Ownership: a parameter owns its key track unless it is an undo copy, which
 // has none of its own and shares the live parameter's after `restore`. The
-// parent group and file handles are not owned. Single-threaded.
+// parent group and file handles are not owned. Single-threaded. `copy` (and
+// so `duplicate`) duplicates the track, file keys included; a file
+// parameter's `restore` leaves its own track as it is.
+//
+// Integer labels read from a document are put in order once, when the
+// outermost load around them ends, so a long label list loads in linear
+// time; `set_label` finds its place by binary search.
 //
 // Clamping: set values are clamped to the range when PF_CLAMPED is set
 // (floats and vectors in the "not >= minimum" form, so NaN becomes the
@@ -273,6 +279,8 @@ public:
     virtual void add_file_references();                                              // slot 52
 
 private:
+    void copy_fields(const FileParamC& from);
+
     FileHandleC* m_pHandle = nullptr;
     FamilyIdentC m_rSuperClassFilter;
     ClassIdentC m_rClassFilter;
