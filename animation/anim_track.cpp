@@ -59,7 +59,7 @@ AnimTrackC::AnimTrackC(EditableBlockC* liveObject) : EditableBlockC(liveObject) 
 
 AnimTrackC::~AnimTrackC()
 {
-    zx::LoadScopeC::forget(&m_i32PendingLoad);
+    zx::LoadScopeC::forget(this);
     if (!is_undo_copy())
         release_keys();
 }
@@ -536,7 +536,7 @@ int32_t AnimTrackC::load(ChunkReaderC* reader)
     return zx::load_in_scope(reader, [&] {
         const int32_t status = load_piece(reader);
         // Also after a failure: the keys read so far are made safe to release.
-        const int32_t deferred = zx::LoadScopeC::defer(this, &AnimTrackC::finish_load, &m_i32PendingLoad, reader);
+        const int32_t deferred = zx::LoadScopeC::defer(this, &AnimTrackC::finish_load, reader);
         return chunk_ok(status) ? deferred : status;
     });
 }

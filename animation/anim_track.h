@@ -144,5 +144,4 @@ private:
     int32_t m_iEndBehaviour = OOR_CONSTANT;
     int32_t m_iChannels = 0;
     int32_t m_iKeyType = TK_NONE;
-    int32_t m_i32PendingLoad = -1; // registered with the load scope
 };

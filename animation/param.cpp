@@ -273,7 +273,7 @@ IntParamC::IntParamC(ParamGroupC* parent, const char* name, int32_t value, int32
 
 IntParamC::IntParamC(EditableBlockC* liveObject) : ParamC(liveObject) {}
 
-IntParamC::~IntParamC() { zx::LoadScopeC::forget(&m_i32PendingLoad); }
+IntParamC::~IntParamC() { zx::LoadScopeC::forget(this); }
 
 IntParamC* IntParamC::create() { return new IntParamC(); }
 
@@ -345,7 +345,7 @@ int32_t IntParamC::load(ChunkReaderC* reader)
                 status = read_i32(reader, &value);
             if (chunk_ok(status)) {
                 m_rLabels.emplace_back(value, std::move(text));
-                status = zx::LoadScopeC::defer(this, &IntParamC::finish_load, &m_i32PendingLoad, reader);
+                status = zx::LoadScopeC::defer(this, &IntParamC::finish_load, reader);
             }
             return status;
         }

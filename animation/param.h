@@ -151,7 +151,6 @@ private:
     // Labels read from a document are appended and put in order once, when
     // the outermost load around them ends (foundation/load_scope.h).
     static int32_t finish_load(void* param, ChunkReaderC* reader, bool report);
-    int32_t m_i32PendingLoad = -1;
 };
 
 class FloatParamC : public ParamC {

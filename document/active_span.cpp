@@ -12,7 +12,7 @@
 
 ActiveSpanC::~ActiveSpanC()
 {
-    zx::LoadScopeC::forget(&m_i32PendingLoad);
+    zx::LoadScopeC::forget(this);
     if (!is_undo_copy())
         release_keys();
 }
@@ -73,7 +73,7 @@ int32_t ActiveSpanC::load(ChunkReaderC* reader)
 {
     return zx::load_in_scope(reader, [&] {
         const int32_t status = load_piece(reader);
-        const int32_t deferred = zx::LoadScopeC::defer(this, &ActiveSpanC::finish_load, &m_i32PendingLoad, reader);
+        const int32_t deferred = zx::LoadScopeC::defer(this, &ActiveSpanC::finish_load, reader);
         return chunk_ok(status) ? deferred : status;
     });
 }

@@ -61,5 +61,4 @@ private:
 
     int32_t m_i32Start = 0;
     std::vector<AnimKeyC*> m_rKeys;
-    int32_t m_i32PendingLoad = -1; // registered with the load scope
 };

@@ -1,6 +1,7 @@
 #include "foundation/load_scope.h"
 
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/chunk_status.h"
@@ -10,14 +11,15 @@ namespace zx {
 namespace {
 
 struct PendingC {
-    void* m_pObject;
+    void* m_pObject; // null once forgotten
     FinishLoadF m_pFinish;
-    int32_t* m_pMark;
 };
 
 struct ThreadStateC {
     int32_t m_i32Depth = 0;
     std::vector<PendingC> m_rPending;
+    // Object -> its index in m_rPending.
+    std::unordered_map<void*, size_t> m_rIndex;
 };
 
 thread_local ThreadStateC t_rState;
@@ -33,10 +35,8 @@ LoadScopeC::~LoadScopeC()
         // stays registered.
         --t_rState.m_i32Depth;
         if (m_bOutermost) {
-            for (PendingC& p : t_rState.m_rPending)
-                if (p.m_pObject)
-                    *p.m_pMark = -1;
             t_rState.m_rPending.clear();
+            t_rState.m_rIndex.clear();
         }
     }
 }
@@ -53,10 +53,10 @@ int32_t LoadScopeC::close(ChunkReaderC* reader, int32_t status)
     // Finishing adds nothing to the list: it only sorts and checks.
     std::vector<PendingC> pending;
     pending.swap(t_rState.m_rPending);
+    t_rState.m_rIndex.clear();
     for (PendingC& p : pending) {
         if (!p.m_pObject)
             continue;
-        *p.m_pMark = -1;
         const int32_t finished = p.m_pFinish(p.m_pObject, reader, chunk_ok(result));
         if (chunk_ok(result) && !chunk_ok(finished))
             result = finished;
@@ -64,25 +64,24 @@ int32_t LoadScopeC::close(ChunkReaderC* reader, int32_t status)
     return result;
 }
 
-int32_t LoadScopeC::defer(void* object, FinishLoadF finish, int32_t* pendingMark, ChunkReaderC* reader)
+int32_t LoadScopeC::defer(void* object, FinishLoadF finish, ChunkReaderC* reader)
 {
     if (t_rState.m_i32Depth == 0)
         return finish(object, reader, true);
-    if (*pendingMark >= 0)
-        return CHUNK_OK;
-    *pendingMark = static_cast<int32_t>(t_rState.m_rPending.size());
-    t_rState.m_rPending.push_back({object, finish, pendingMark});
+    if (t_rState.m_rIndex.emplace(object, t_rState.m_rPending.size()).second)
+        t_rState.m_rPending.push_back({object, finish});
     return CHUNK_OK;
 }
 
-void LoadScopeC::forget(int32_t* pendingMark)
+void LoadScopeC::forget(void* object)
 {
-    if (*pendingMark < 0)
+    if (t_rState.m_rIndex.empty())
         return;
-    const auto index = static_cast<size_t>(*pendingMark);
-    if (index < t_rState.m_rPending.size() && t_rState.m_rPending[index].m_pMark == pendingMark)
-        t_rState.m_rPending[index].m_pObject = nullptr;
-    *pendingMark = -1;
+    auto it = t_rState.m_rIndex.find(object);
+    if (it == t_rState.m_rIndex.end())
+        return;
+    t_rState.m_rPending[it->second].m_pObject = nullptr;
+    t_rState.m_rIndex.erase(it);
 }
 
 } // namespace zx

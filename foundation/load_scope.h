@@ -10,8 +10,9 @@
 // finished before its own `load` returns. Nothing reads a key list between
 // its pieces and the end of the outermost load.
 //
-// An object that goes away before its scope closes must call `forget` (its
-// pending mark says whether it has to). Per thread: a document loads on
+// An object that may register must call `forget` when it goes away, in case
+// its scope is still open; the objects keep no mark of their own, so their
+// layout is the same as without this. Per thread: a document loads on
 // whichever thread runs the load, one load at a time per thread.
 #pragma once
 
@@ -38,13 +39,12 @@ public:
     // scope, the first failure of the objects it finishes, else `status`.
     int32_t close(ChunkReaderC* reader, int32_t status);
 
-    // Registers `object` to be finished when the outermost scope closes.
-    // `*pendingMark` is the object's own mark: -1 while not registered.
-    // Without an open scope the object is finished at once and the answer
-    // is its status; otherwise CHUNK_OK.
-    static int32_t defer(void* object, FinishLoadF finish, int32_t* pendingMark, ChunkReaderC* reader);
-    // The object with this mark is going away before its scope closes.
-    static void forget(int32_t* pendingMark);
+    // Registers `object` (once) to be finished when the outermost scope
+    // closes. Without an open scope the object is finished at once and the
+    // answer is its status; otherwise CHUNK_OK.
+    static int32_t defer(void* object, FinishLoadF finish, ChunkReaderC* reader);
+    // The object is going away: it is not finished later.
+    static void forget(void* object);
 
 private:
     bool m_bOutermost = false;
