@@ -10,6 +10,7 @@
 #include "animation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
+#include "foundation/load_scope.h"
 #include "foundation/types.h"
 
 using namespace zx::fields;
@@ -58,6 +59,7 @@ AnimTrackC::AnimTrackC(EditableBlockC* liveObject) : EditableBlockC(liveObject) 
 
 AnimTrackC::~AnimTrackC()
 {
+    zx::LoadScopeC::forget(this);
     if (!is_undo_copy())
         release_keys();
 }
@@ -171,8 +173,8 @@ int32_t AnimTrackC::get_end_behaviour() { return m_iEndBehaviour; }
 
 void AnimTrackC::sort_keys()
 {
-    std::sort(m_rKeys.begin(), m_rKeys.end(),
-              [](const AnimKeyC* a, const AnimKeyC* b) { return a->time() < b->time(); });
+    std::stable_sort(m_rKeys.begin(), m_rKeys.end(),
+                     [](const AnimKeyC* a, const AnimKeyC* b) { return a->time() < b->time(); });
 }
 
 int32_t AnimTrackC::get_first_time() { return m_rKeys.empty() ? 0 : m_rKeys.front()->time(); }
@@ -510,18 +512,22 @@ bool AnimTrackC::check_keys(ChunkReaderC* reader) const
     for (AnimKeyC* key : m_rKeys) {
         if (m_iKeyType == TK_FILE) {
             if (!as_file_key(key)) {
-                reader->add_error_message("Load Track: value key in a file track.");
+                if (reader)
+                    reader->add_error_message("Load Track: value key in a file track.");
                 return false;
             }
             continue;
         }
         const ValueKeyC* valueKey = as_value_key(key);
         if (!valueKey) {
-            reader->add_error_message("Load Track: file key in a numeric track.");
+            if (reader)
+                reader->add_error_message("Load Track: file key in a numeric track.");
             return false;
         }
         if (valueKey->channels() != m_iChannels) {
-            add_error(reader, "Load Track: key has %d channels, track has %d.", valueKey->channels(), m_iChannels);
+            if (reader)
+                add_error(reader, "Load Track: key has %d channels, track has %d.", valueKey->channels(),
+                          m_iChannels);
             return false;
         }
     }
@@ -529,6 +535,26 @@ bool AnimTrackC::check_keys(ChunkReaderC* reader) const
 }
 
 int32_t AnimTrackC::load(ChunkReaderC* reader)
+{
+    return zx::load_in_scope(reader, [&] {
+        const int32_t status = load_piece(reader);
+        // Also after a failure: the keys read so far are made safe to release.
+        const int32_t deferred = zx::LoadScopeC::defer(this, &AnimTrackC::finish_load, reader);
+        return chunk_ok(status) ? deferred : status;
+    });
+}
+
+int32_t AnimTrackC::finish_load(void* object, ChunkReaderC* reader, bool report)
+{
+    auto* track = static_cast<AnimTrackC*>(object);
+    if (!track->check_keys(report ? reader : nullptr))
+        return CHUNK_ERR_FORMAT;
+    track->sort_keys();
+    track->update_tangents();
+    return CHUNK_OK;
+}
+
+int32_t AnimTrackC::load_piece(ChunkReaderC* reader)
 {
     for (;;) {
         int32_t status = reader->next_chunk();
@@ -576,9 +602,5 @@ int32_t AnimTrackC::load(ChunkReaderC* reader)
         if (!chunk_ok(status))
             return status;
     }
-    if (!check_keys(reader))
-        return CHUNK_ERR_FORMAT;
-    sort_keys();
-    update_tangents();
     return CHUNK_OK;
 }

@@ -27,6 +27,11 @@
 //   caller gets nothing back, so nobody else could.
 // - restore also takes over the channel count, so shared keys and the count
 //   always agree.
+// - Keys sort stably: keys of one time keep the order they were read in.
+// - A track read in several pieces (its parameter's chunk repeated) is
+//   checked, sorted and given its tangents once, when the outermost load
+//   around the pieces ends (foundation/load_scope.h); a bad key list then
+//   fails that load with the message above.
 // Keys of another kind or with fewer channels than the track (only possible
 // by changing the key type of a track that holds keys) evaluate as zeros.
 #pragma once
@@ -129,7 +134,10 @@ private:
     void end_rule(ValueKeyC* a, ValueKeyC* b) const;
     void smooth_rule(ValueKeyC* p, ValueKeyC* c, ValueKeyC* q) const;
     void release_keys();
+    // Messages go to the reader when there is one.
     bool check_keys(ChunkReaderC* reader) const;
+    int32_t load_piece(ChunkReaderC* reader);
+    static int32_t finish_load(void* track, ChunkReaderC* reader, bool report);
 
     std::vector<AnimKeyC*> m_rKeys;
     int32_t m_iStartBehaviour = OOR_CONSTANT;

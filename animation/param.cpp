@@ -13,6 +13,7 @@
 #include "document/param_group.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
+#include "foundation/load_scope.h"
 
 using namespace zx::fields;
 
@@ -58,22 +59,26 @@ ColorC clamp_color(ColorC c)
 
 // Walks the chunks of one level: onChunk reads what it knows (or nothing),
 // the chunk is closed after it. The end of the level is success.
+// A parameter's track may come in several pieces: they are finished once,
+// at the end of the outermost load around them.
 template <class F>
 int32_t read_level(ChunkReaderC* reader, F&& onChunk)
 {
-    for (;;) {
-        int32_t status = reader->next_chunk();
-        if (status == CHUNK_END)
-            return CHUNK_OK;
-        if (status != CHUNK_OK)
-            return status;
-        status = onChunk(reader->get_chunk_id(), reader->get_chunk_version());
-        if (!chunk_ok(status))
-            return status;
-        status = reader->exit_chunk();
-        if (!chunk_ok(status))
-            return status;
-    }
+    return zx::load_in_scope(reader, [&] {
+        for (;;) {
+            int32_t status = reader->next_chunk();
+            if (status == CHUNK_END)
+                return CHUNK_OK;
+            if (status != CHUNK_OK)
+                return status;
+            status = onChunk(reader->get_chunk_id(), reader->get_chunk_version());
+            if (!chunk_ok(status))
+                return status;
+            status = reader->exit_chunk();
+            if (!chunk_ok(status))
+                return status;
+        }
+    });
 }
 
 // Runs edit on the key at time (added when missing) with the recorder
@@ -268,6 +273,8 @@ IntParamC::IntParamC(ParamGroupC* parent, const char* name, int32_t value, int32
 
 IntParamC::IntParamC(EditableBlockC* liveObject) : ParamC(liveObject) {}
 
+IntParamC::~IntParamC() { zx::LoadScopeC::forget(this); }
+
 IntParamC* IntParamC::create() { return new IntParamC(); }
 
 EditableBlockC* IntParamC::create_for_undo(EditableBlockC* liveObject) { return new IntParamC(liveObject); }
@@ -336,8 +343,10 @@ int32_t IntParamC::load(ChunkReaderC* reader)
             int32_t status = reader->read_text(text);
             if (chunk_ok(status))
                 status = read_i32(reader, &value);
-            if (chunk_ok(status))
-                set_label(value, text);
+            if (chunk_ok(status)) {
+                m_rLabels.emplace_back(value, std::move(text));
+                status = zx::LoadScopeC::defer(this, &IntParamC::finish_load, reader);
+            }
             return status;
         }
         return CHUNK_OK;
@@ -368,19 +377,34 @@ int32_t IntParamC::get_min() { return m_iMin; }
 int32_t IntParamC::get_max() { return m_iMax; }
 void IntParamC::clear_labels() { m_rLabels.clear(); }
 
+int32_t IntParamC::finish_load(void* object, ChunkReaderC*, bool)
+{
+    // In order of value; of labels with one value the text read last stays,
+    // as if each had been set with set_label.
+    auto& labels = static_cast<IntParamC*>(object)->m_rLabels;
+    std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        if (kept > 0 && labels[kept - 1].first == labels[i].first)
+            labels[kept - 1].second = std::move(labels[i].second);
+        else if (kept != i)
+            labels[kept++] = std::move(labels[i]);
+        else
+            ++kept;
+    }
+    labels.resize(kept);
+    return CHUNK_OK;
+}
+
 void IntParamC::set_label(int32_t value, const std::string& text)
 {
     // The list stays in ascending order of value, one label per value.
-    auto it = m_rLabels.begin();
-    for (; it != m_rLabels.end(); ++it) {
-        if (it->first == value) {
-            it->second = text;
-            return;
-        }
-        if (it->first > value)
-            break;
-    }
-    m_rLabels.insert(it, {value, text});
+    auto it = std::lower_bound(m_rLabels.begin(), m_rLabels.end(), value,
+                               [](const auto& label, int32_t v) { return label.first < v; });
+    if (it != m_rLabels.end() && it->first == value)
+        it->second = text;
+    else
+        m_rLabels.insert(it, {value, text});
 }
 
 void IntParamC::set_label(int32_t value, const char* text) { set_label(value, std::string(text ? text : "")); }
@@ -783,19 +807,32 @@ EditableBlockC* FileParamC::create_for_undo(EditableBlockC* liveObject) { return
 
 void FileParamC::copy(EditableBlockC* other)
 {
-    // Copy and restore are one operation here: the track stays this object's.
+    // A copy (and so a duplicate) keeps the file keys: the track is
+    // duplicated, as for every other parameter.
     auto* from = dynamic_cast<FileParamC*>(other);
     if (!from || from == this)
         return;
-    copy_common(*from);
-    m_pHandle = from->m_pHandle;
-    m_rSuperClassFilter = from->m_rSuperClassFilter;
-    m_rClassFilter = from->m_rClassFilter;
-    m_iTimeOffset = from->m_iTimeOffset;
-    m_fTimeScale = from->m_fTimeScale;
+    copy_fields(*from);
+    copy_track(*from);
 }
 
-void FileParamC::restore(EditableBlockC* other) { FileParamC::copy(other); }
+void FileParamC::restore(EditableBlockC* other)
+{
+    // The track stays this object's: the undo recorder restores the keys.
+    auto* from = dynamic_cast<FileParamC*>(other);
+    if (from && from != this)
+        copy_fields(*from);
+}
+
+void FileParamC::copy_fields(const FileParamC& from)
+{
+    copy_common(from);
+    m_pHandle = from.m_pHandle;
+    m_rSuperClassFilter = from.m_rSuperClassFilter;
+    m_rClassFilter = from.m_rClassFilter;
+    m_iTimeOffset = from.m_iTimeOffset;
+    m_fTimeScale = from.m_fTimeScale;
+}
 
 int32_t FileParamC::save(ChunkWriterC* writer)
 {

@@ -7,7 +7,13 @@
 //
 // Ownership: a parameter owns its key track unless it is an undo copy, which
 // has none of its own and shares the live parameter's after `restore`. The
-// parent group and file handles are not owned. Single-threaded.
+// parent group and file handles are not owned. Single-threaded. `copy` (and
+// so `duplicate`) duplicates the track, file keys included; a file
+// parameter's `restore` leaves its own track as it is.
+//
+// Integer labels read from a document are put in order once, when the
+// outermost load around them ends, so a long label list loads in linear
+// time; `set_label` finds its place by binary search.
 //
 // Clamping: set values are clamped to the range when PF_CLAMPED is set
 // (floats and vectors in the "not >= minimum" form, so NaN becomes the
@@ -109,6 +115,7 @@ public:
     IntParamC(ParamGroupC* parent, const char* name, int32_t value, int32_t id, int32_t style,
               bool animatable, int32_t minimum, int32_t maximum, int32_t increment);
     explicit IntParamC(EditableBlockC* liveObject);
+    ~IntParamC() override;
 
     IntParamC* create() override;
     EditableBlockC* create_for_undo(EditableBlockC* liveObject) override;
@@ -141,6 +148,9 @@ private:
     int32_t m_iMin = 0;
     int32_t m_iMax = 0;
     std::vector<std::pair<int32_t, std::string>> m_rLabels;
+    // Labels read from a document are appended and put in order once, when
+    // the outermost load around them ends (foundation/load_scope.h).
+    static int32_t finish_load(void* param, ChunkReaderC* reader, bool report);
 };
 
 class FloatParamC : public ParamC {
@@ -268,6 +278,8 @@ public:
     virtual void add_file_references();                                              // slot 52
 
 private:
+    void copy_fields(const FileParamC& from);
+
     FileHandleC* m_pHandle = nullptr;
     FamilyIdentC m_rSuperClassFilter;
     ClassIdentC m_rClassFilter;

@@ -6,10 +6,13 @@
 
 #include "animation/anim_key.h"
 #include "foundation/chunk_reader.h"
+#include "foundation/chunk_status.h"
 #include "foundation/chunk_writer.h"
+#include "foundation/load_scope.h"
 
 ActiveSpanC::~ActiveSpanC()
 {
+    zx::LoadScopeC::forget(this);
     if (!is_undo_copy())
         release_keys();
 }
@@ -68,6 +71,21 @@ int32_t ActiveSpanC::save(ChunkWriterC* writer)
 
 int32_t ActiveSpanC::load(ChunkReaderC* reader)
 {
+    return zx::load_in_scope(reader, [&] {
+        const int32_t status = load_piece(reader);
+        const int32_t deferred = zx::LoadScopeC::defer(this, &ActiveSpanC::finish_load, reader);
+        return chunk_ok(status) ? deferred : status;
+    });
+}
+
+int32_t ActiveSpanC::finish_load(void* span, ChunkReaderC*, bool)
+{
+    static_cast<ActiveSpanC*>(span)->sort_keys();
+    return CHUNK_OK;
+}
+
+int32_t ActiveSpanC::load_piece(ChunkReaderC* reader)
+{
     for (;;) {
         const int32_t status = reader->next_chunk();
         if (status == CHUNK_END)
@@ -97,7 +115,6 @@ int32_t ActiveSpanC::load(ChunkReaderC* reader)
         if (!chunk_ok(exitStatus))
             return exitStatus;
     }
-    sort_keys();
     return CHUNK_OK;
 }
 

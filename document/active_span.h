@@ -4,7 +4,9 @@
 // Key times are relative to the start. A live span owns its keys; an undo
 // copy shares them. Keys that `del_key` takes out while no undo recorder is
 // attached are released by the span at once (with a recorder, the recorder
-// owns them), so removal never leaks.
+// owns them), so removal never leaks. A span read in several pieces (its
+// layer's or effect's chunk repeated) sorts its keys once, when the
+// outermost load around the pieces ends (foundation/load_scope.h).
 #pragma once
 
 #include <cstdint>
@@ -54,6 +56,8 @@ public:
 
 private:
     void release_keys();
+    int32_t load_piece(ChunkReaderC* reader);
+    static int32_t finish_load(void* span, ChunkReaderC* reader, bool report);
 
     int32_t m_i32Start = 0;
     std::vector<AnimKeyC*> m_rKeys;

@@ -6,6 +6,7 @@
 #include "document/active_span.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
+#include "foundation/load_scope.h"
 
 namespace {
 constexpr size_t MAX_STORED_NAME = 255;
@@ -57,15 +58,19 @@ int32_t EffectC::save(ChunkWriterC* writer)
 
 int32_t EffectC::load(ChunkReaderC* reader)
 {
-    // A bad span keeps the keys read so far; a failed read stays sticky in
-    // the reader and ends the caller's loop.
-    std::string name;
-    if (reader->read_text(name) == CHUNK_OK)
-        m_sName = name;
-    reader->read(&m_ui32Flags, 4);
-    if (m_pActiveSpan)
-        m_pActiveSpan->load(reader);
-    return CHUNK_OK;
+    // Key and label lists inside may come in several pieces: they are
+    // finished once, at the end of the outermost load.
+    return zx::load_in_scope(reader, [&]() -> int32_t {
+        // A bad span keeps the keys read so far; a failed read stays sticky in
+        // the reader and ends the caller's loop.
+        std::string name;
+        if (reader->read_text(name) == CHUNK_OK)
+            m_sName = name;
+        reader->read(&m_ui32Flags, 4);
+        if (m_pActiveSpan)
+            m_pActiveSpan->load(reader);
+        return CHUNK_OK;
+    });
 }
 
 void EffectC::set_name(const char* name) { m_sName = name ? name : ""; }

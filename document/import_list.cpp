@@ -1,40 +1,80 @@
 // File list: handles in document order. See import_list.h for ownership.
 #include "document/import_list.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "document/file_handle.h"
 #include "document/importable.h"
 
+namespace {
+
+void release_handle(FileHandleC* h)
+{
+    if (!h)
+        return;
+    if (ImportableC* imp = h->get_importable())
+        imp->release();
+    h->release();
+}
+
+} // namespace
+
 ImportListC::~ImportListC()
 {
     if (is_undo_copy())
         return;
-    for (FileHandleC* h : m_rHandles) {
-        if (!h)
-            continue;
-        if (ImportableC* imp = h->get_importable())
-            imp->release();
-        h->release();
-    }
+    for (size_t i = 0; i < m_rHandles.size(); ++i)
+        if (m_rOwned[i])
+            release_handle(m_rHandles[i]);
     m_rHandles.clear();
+    m_rOwned.clear();
 }
 
 ImportListC* ImportListC::create() { return new ImportListC(); }
 
 EditableBlockC* ImportListC::create_for_undo(EditableBlockC* liveObject) { return new ImportListC(liveObject); }
 
-void ImportListC::copy(EditableBlockC* other)
+void ImportListC::take_handles(const ImportListC& other)
 {
-    // Both copy and restore share the handles: the list is a view of the
-    // document's files, duplicating importables would duplicate the files.
-    auto* o = static_cast<ImportListC*>(other);
-    if (o && o != this)
-        m_rHandles = o->m_rHandles;
+    std::vector<bool> owned(other.m_rHandles.size(), false);
+    for (size_t i = 0; i < m_rHandles.size(); ++i) {
+        if (!m_rOwned[i])
+            continue;
+        auto kept = std::find(other.m_rHandles.begin(), other.m_rHandles.end(), m_rHandles[i]);
+        if (kept != other.m_rHandles.end())
+            owned[static_cast<size_t>(kept - other.m_rHandles.begin())] = true;
+        else if (!is_undo_copy())
+            release_handle(m_rHandles[i]);
+    }
+    m_rHandles = other.m_rHandles;
+    m_rOwned = std::move(owned);
 }
 
-void ImportListC::restore(EditableBlockC* other) { ImportListC::copy(other); }
+void ImportListC::copy(EditableBlockC* other)
+{
+    // The handles are shared, not duplicated: the list is a view of the
+    // document's files, and duplicating importables would duplicate the
+    // files while every reference still names the original handles.
+    auto* o = static_cast<ImportListC*>(other);
+    if (o && o != this)
+        take_handles(*o);
+}
+
+void ImportListC::restore(EditableBlockC* other)
+{
+    auto* o = static_cast<ImportListC*>(other);
+    if (!o || o == this)
+        return;
+    // Between a live list and its undo copy the ownership goes along.
+    if (o->get_live_object() == this || get_live_object() == o) {
+        m_rHandles = o->m_rHandles;
+        m_rOwned = o->m_rOwned;
+        return;
+    }
+    take_handles(*o);
+}
 
 int32_t ImportListC::save(ChunkWriterC*) { return 0; }
 int32_t ImportListC::load(ChunkReaderC*) { return 0; }
@@ -45,6 +85,7 @@ FileHandleC* ImportListC::add_file(ImportableC* importable, FileHandleC* parent)
     h->set_importable(importable);
     h->set_parent_folder(parent);
     m_rHandles.push_back(h);
+    m_rOwned.push_back(true);
     if (m_pUndo) {
         m_pUndo->add_discardable_data(importable, UNDO_ADDED);
         m_pUndo->add_discardable_data(h, UNDO_ADDED);
@@ -60,6 +101,7 @@ FileHandleC* ImportListC::add_folder(const char* name, FileHandleC* parent)
     h->set_importable(nullptr);
     h->set_parent_folder(parent);
     m_rHandles.push_back(h);
+    m_rOwned.push_back(true);
     if (m_pUndo)
         m_pUndo->add_discardable_data(h, UNDO_ADDED);
     return h;
@@ -190,6 +232,7 @@ void ImportListC::delete_file(int32_t index)
         m_pUndo->add_discardable_data(h, UNDO_REMOVED);
     }
     m_rHandles.erase(m_rHandles.begin() + index);
+    m_rOwned.erase(m_rOwned.begin() + index);
 }
 
 bool ImportListC::prompt_file_properties(int32_t index, uint32_t a, uint32_t b, uint32_t c)

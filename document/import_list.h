@@ -1,6 +1,11 @@
 // The document's file list: one handle per imported file plus folder handles,
 // in the order the file chunks were read or the files added. A live list owns
-// its handles and, through them, the importables; an undo copy shares them.
+// the handles it added and, through them, the importables; an undo copy
+// shares them. `copy` (and so `duplicate`) makes a view of the other list's
+// files: the handles are shared, not owned, so only one list ever releases
+// them; handles the list owned before and no longer lists are released.
+// `restore` between a live list and its undo copy carries the ownership
+// along; between two other lists it is a `copy`.
 // `save` and `load` are empty: the document's top level writes and reads the
 // file chunks. Main thread only.
 #pragma once
@@ -55,5 +60,11 @@ public:
 private:
     void exchange_importable(int32_t index, ImportableC* replacement, ImportContextC* context);
 
+    // Sets the list to other's handles; owned are those this list owned
+    // before, the others it releases.
+    void take_handles(const ImportListC& other);
+
     std::vector<FileHandleC*> m_rHandles;
+    // Per handle: this list releases it (and its importable).
+    std::vector<bool> m_rOwned;
 };

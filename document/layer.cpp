@@ -9,6 +9,7 @@
 #include "document/effect.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
+#include "foundation/load_scope.h"
 
 namespace {
 constexpr size_t MAX_STORED_NAME = 255;
@@ -107,18 +108,22 @@ int32_t LayerC::save(ChunkWriterC* writer)
 
 int32_t LayerC::load(ChunkReaderC* reader)
 {
-    // Effects read are collected and put in front once at the end: the same
-    // order as inserting each at index 0, without quadratic moves for layers
-    // with very many effects.
-    std::vector<EffectC*> loaded;
-    const int32_t status = load_chunks(reader, loaded);
-    for (EffectC* e : loaded)
-        if (m_pUndo)
-            m_pUndo->add_discardable_data(e, UNDO_ADDED);
-    m_rEffects.insert(m_rEffects.begin(), loaded.rbegin(), loaded.rend());
-    for (EffectC* e : loaded)
-        e->set_layer(this);
-    return status;
+    // Key and label lists inside may come in several pieces: they are
+    // finished once, at the end of the outermost load.
+    return zx::load_in_scope(reader, [&]() -> int32_t {
+        // Effects read are collected and put in front once at the end: the same
+        // order as inserting each at index 0, without quadratic moves for layers
+        // with very many effects.
+        std::vector<EffectC*> loaded;
+        const int32_t status = load_chunks(reader, loaded);
+        for (EffectC* e : loaded)
+            if (m_pUndo)
+                m_pUndo->add_discardable_data(e, UNDO_ADDED);
+        m_rEffects.insert(m_rEffects.begin(), loaded.rbegin(), loaded.rend());
+        for (EffectC* e : loaded)
+            e->set_layer(this);
+        return status;
+    });
 }
 
 int32_t LayerC::load_chunks(ChunkReaderC* reader, std::vector<EffectC*>& loaded)

@@ -6,6 +6,7 @@
 #include "animation/param.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
+#include "foundation/load_scope.h"
 
 ParamListGroupC::ParamListGroupC(EffectC* parent, const char* name, int32_t id) : ParamGroupC(parent, id)
 {
@@ -86,36 +87,40 @@ int32_t ParamListGroupC::save(ChunkWriterC* writer)
 
 int32_t ParamListGroupC::load(ChunkReaderC* reader)
 {
-    for (;;) {
-        const int32_t status = reader->next_chunk();
-        if (status != CHUNK_OK)
-            return status;
-        const uint32_t id = reader->get_chunk_id();
-        int32_t result = CHUNK_OK;
-        if (id == GROUP_CHUNK_BASE) {
-            if (reader->get_chunk_version() == 1)
-                result = ParamGroupC::load(reader);
-        } else if (id >= GROUP_CHUNK_PARAM) {
-            ParamC* p = nullptr;
-            for (ParamC* q : m_rParams) {
-                if (q && static_cast<uint32_t>(q->get_id()) + GROUP_CHUNK_PARAM == id) {
-                    p = q;
-                    break;
+    // Key and label lists inside may come in several pieces: they are
+    // finished once, at the end of the outermost load.
+    return zx::load_in_scope(reader, [&]() -> int32_t {
+        for (;;) {
+            const int32_t status = reader->next_chunk();
+            if (status != CHUNK_OK)
+                return status;
+            const uint32_t id = reader->get_chunk_id();
+            int32_t result = CHUNK_OK;
+            if (id == GROUP_CHUNK_BASE) {
+                if (reader->get_chunk_version() == 1)
+                    result = ParamGroupC::load(reader);
+            } else if (id >= GROUP_CHUNK_PARAM) {
+                ParamC* p = nullptr;
+                for (ParamC* q : m_rParams) {
+                    if (q && static_cast<uint32_t>(q->get_id()) + GROUP_CHUNK_PARAM == id) {
+                        p = q;
+                        break;
+                    }
+                }
+                if (p) {
+                    uint32_t type = 0;
+                    result = reader->read(&type, 4);
+                    if (result == CHUNK_OK && type == static_cast<uint32_t>(p->get_type()))
+                        result = p->load(reader);
                 }
             }
-            if (p) {
-                uint32_t type = 0;
-                result = reader->read(&type, 4);
-                if (result == CHUNK_OK && type == static_cast<uint32_t>(p->get_type()))
-                    result = p->load(reader);
-            }
+            const int32_t exitStatus = reader->exit_chunk();
+            if (!chunk_ok(result))
+                return result;
+            if (!chunk_ok(exitStatus))
+                return exitStatus;
         }
-        const int32_t exitStatus = reader->exit_chunk();
-        if (!chunk_ok(result))
-            return result;
-        if (!chunk_ok(exitStatus))
-            return exitStatus;
-    }
+    });
 }
 
 int32_t ParamListGroupC::get_param_count() { return static_cast<int32_t>(m_rParams.size()); }

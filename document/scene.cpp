@@ -7,15 +7,19 @@
 
 #include "document/effect.h"
 #include "document/layer.h"
+#include "foundation/debug_sink.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/frame_time.h"
+#include "foundation/load_scope.h"
 
 namespace {
 constexpr size_t MAX_STORED_NAME = 255;
 }
 
 int32_t SceneC::s_i32DrawDepth = 0;
+int32_t SceneC::s_i32NestedDraws = 0;
+bool SceneC::s_bBudgetReported = false;
 
 SceneC::~SceneC()
 {
@@ -115,30 +119,34 @@ int32_t SceneC::save(ChunkWriterC* writer)
 
 int32_t SceneC::load(ChunkReaderC* reader)
 {
-    std::vector<SceneMarkerC> markers;
-    const int32_t status = load_chunks(reader, markers);
-    // Collected markers go in as add_marker would put them (the later of two
-    // at one time wins), without a walk of the whole list per marker.
-    m_rMarkers.insert(m_rMarkers.end(), std::make_move_iterator(markers.begin()),
-                      std::make_move_iterator(markers.end()));
-    sort_markers();
-    std::vector<SceneMarkerC> unique;
-    unique.reserve(m_rMarkers.size());
-    for (size_t i = 0; i < m_rMarkers.size(); ++i)
-        if (i + 1 == m_rMarkers.size() || m_rMarkers[i + 1].m_i32Time != m_rMarkers[i].m_i32Time)
-            unique.push_back(std::move(m_rMarkers[i]));
-    m_rMarkers = std::move(unique);
-    if (status != CHUNK_OK)
-        return status;
+    // Key and label lists inside may come in several pieces: they are
+    // finished once, at the end of the outermost load.
+    return zx::load_in_scope(reader, [&]() -> int32_t {
+        std::vector<SceneMarkerC> markers;
+        const int32_t status = load_chunks(reader, markers);
+        // Collected markers go in as add_marker would put them (the later of two
+        // at one time wins), without a walk of the whole list per marker.
+        m_rMarkers.insert(m_rMarkers.end(), std::make_move_iterator(markers.begin()),
+                          std::make_move_iterator(markers.end()));
+        sort_markers();
+        std::vector<SceneMarkerC> unique;
+        unique.reserve(m_rMarkers.size());
+        for (size_t i = 0; i < m_rMarkers.size(); ++i)
+            if (i + 1 == m_rMarkers.size() || m_rMarkers[i + 1].m_i32Time != m_rMarkers[i].m_i32Time)
+                unique.push_back(std::move(m_rMarkers[i]));
+        m_rMarkers = std::move(unique);
+        if (status != CHUNK_OK)
+            return status;
 
-    if (m_i32BeatsPerMin <= 0 || m_i32TickRateFactor <= 0) {
-        const std::string text = "Load Scene: tempo " + std::to_string(m_i32BeatsPerMin) +
-                                 " with tick rate factor " + std::to_string(m_i32TickRateFactor) +
-                                 " is not playable.";
-        reader->add_error_message(text.c_str());
-        return CHUNK_ERR_FORMAT;
-    }
-    return CHUNK_OK;
+        if (m_i32BeatsPerMin <= 0 || m_i32TickRateFactor <= 0) {
+            const std::string text = "Load Scene: tempo " + std::to_string(m_i32BeatsPerMin) +
+                                     " with tick rate factor " + std::to_string(m_i32TickRateFactor) +
+                                     " is not playable.";
+            reader->add_error_message(text.c_str());
+            return CHUNK_ERR_FORMAT;
+        }
+        return CHUNK_OK;
+    });
 }
 
 int32_t SceneC::load_chunks(ChunkReaderC* reader, std::vector<SceneMarkerC>& markers)
@@ -269,12 +277,30 @@ void SceneC::initialize(uint32_t reason, DeviceSetC* devices, FrameTimeC* frameT
     }
 }
 
-bool SceneC::can_draw() const { return !m_bBeingDrawn && s_i32DrawDepth < MAX_DRAW_DEPTH; }
+bool SceneC::can_draw() const
+{
+    if (m_bBeingDrawn || s_i32DrawDepth >= MAX_DRAW_DEPTH)
+        return false;
+    if (s_i32DrawDepth == 0 || s_i32NestedDraws < NESTED_DRAW_BUDGET)
+        return true;
+    if (!s_bBudgetReported) {
+        s_bBudgetReported = true;
+        zx::debug_printf("nested scenes past %d draws in one frame are skipped\n", NESTED_DRAW_BUDGET);
+    }
+    return false;
+}
 
 void SceneC::draw_layers(int32_t time, DeviceSetC* devices, FrameTimeC* frameTime)
 {
     if (!can_draw())
         return;
+    if (s_i32DrawDepth == 0) {
+        // The outermost scene starts a frame.
+        s_i32NestedDraws = 0;
+        s_bBudgetReported = false;
+    } else {
+        ++s_i32NestedDraws;
+    }
     m_bBeingDrawn = true;
     ++s_i32DrawDepth;
     for (size_t i = m_rLayers.size(); i-- > 0;)

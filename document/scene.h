@@ -13,7 +13,10 @@
 // Nested scenes may refer to each other; `draw_layers` draws nothing for a
 // scene that is already being drawn further up (a cycle) or beyond a nesting
 // depth of MAX_DRAW_DEPTH, so a self-containing document cannot recurse
-// without end.
+// without end. A nested scene shared at several levels multiplies its draws
+// (4 Scene Effects a level give 4^depth): each frame - one outermost
+// `draw_layers` - draws at most NESTED_DRAW_BUDGET nested scenes, and skips
+// the rest of that frame's nested scenes with one debug line.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +45,8 @@ class SceneC : public EditableBlockC {
 public:
     // Deepest chain of nested scenes drawn within one frame.
     static constexpr int32_t MAX_DRAW_DEPTH = 32;
+    // Most nested scenes (draw_layers inside draw_layers) drawn in one frame.
+    static constexpr int32_t NESTED_DRAW_BUDGET = 4096;
 
     SceneC() = default;
     explicit SceneC(EditableBlockC* liveObject) : EditableBlockC(liveObject) {}
@@ -97,7 +102,8 @@ public:
     // True while draw_layers of this scene runs (a nested scene met again
     // inside itself).
     bool is_being_drawn() const { return m_bBeingDrawn; }
-    // Whether draw_layers would draw now: not being drawn and not too deep.
+    // Whether draw_layers would draw now: not being drawn, not too deep, and
+    // for a nested scene, the frame's budget not spent.
     bool can_draw() const;
 
 private:
@@ -120,4 +126,8 @@ private:
     bool m_bBeingDrawn = false;
 
     static int32_t s_i32DrawDepth;
+    // Nested scenes drawn in the current frame, and whether the frame has
+    // reported its spent budget.
+    static int32_t s_i32NestedDraws;
+    static bool s_bBudgetReported;
 };

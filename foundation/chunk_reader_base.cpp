@@ -53,6 +53,14 @@ bool ChunkReaderBaseC::read_u32(uint32_t& value)
     return true;
 }
 
+void ChunkReaderBaseC::report_end(const char* text)
+{
+    if (m_bEndReported)
+        return;
+    m_bEndReported = true;
+    m_rErrors.emplace_back(text);
+}
+
 int32_t ChunkReaderBaseC::next_chunk()
 {
     if (m_i32Status != CHUNK_OK)
@@ -61,15 +69,27 @@ int32_t ChunkReaderBaseC::next_chunk()
         return CHUNK_ERR_OPEN;
     if (!m_rStack.empty() && m_pStream->tell() >= m_rStack.back().m_ui32End)
         return CHUNK_END;
-    if (m_pStream->at_end())
+    if (m_pStream->at_end()) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Load Doc: the data ends after %u bytes where a chunk was expected.",
+                      m_pStream->length());
+        report_end(text);
         return CHUNK_EOF;
+    }
 
     uint32_t id = 0;
     uint32_t version = 0;
     uint32_t size = 0;
     // A short header is not sticky: the loader usually stops here anyway.
-    if (!read_u32(id) || !read_u32(version) || !read_u32(size))
+    const uint32_t headerStart = m_pStream->tell();
+    if (!read_u32(id) || !read_u32(version) || !read_u32(size)) {
+        const uint32_t length = m_pStream->length();
+        char text[96];
+        std::snprintf(text, sizeof text, "Load Doc: %u stray bytes at offset %u are too few for a chunk.",
+                      length > headerStart ? length - headerStart : 0, headerStart);
+        report_end(text);
         return CHUNK_ERR_READ;
+    }
 
     // A size that cannot hold its own header would walk backwards forever; an
     // end outside the data or the parent would send reads and seeks astray.
@@ -119,7 +139,7 @@ int32_t ChunkReaderBaseC::exit_chunk()
         return status;
     // Closing the chunk that reaches the last byte ends the document at
     // whatever depth; later calls see CHUNK_END and pop nothing more.
-    if (m_pStream->tell() >= m_ui32DocumentSize)
+    if (m_pStream->tell() >= m_ui32DocumentSize || m_pStream->at_end())
         m_i32Status = CHUNK_END;
     return CHUNK_OK;
 }

@@ -8,6 +8,12 @@
 // the data or past its enclosing chunk, sets the sticky CHUNK_ERR_READ and
 // appends a text to the error list. No read leaves the data, no allocation
 // exceeds what is left of it, and every walk makes progress.
+//
+// The data ends at its last byte, for both streams: closing the chunk that
+// reaches it (or the byte before it) ends the document. Bytes after the last
+// chunk that cannot hold a chunk header give CHUNK_ERR_READ from
+// `next_chunk` (not sticky), the end of the data where a chunk was expected
+// gives CHUNK_EOF; each says why in the error list, once per reader.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +87,8 @@ private:
     };
 
     bool read_u32(uint32_t& value);
+    // One text for the error list on the unexpected end of the data.
+    void report_end(const char* text);
     bool can_read() const { return m_pStream->is_open() && !m_rStack.empty(); }
 
     ChunkStreamC* m_pStream;
@@ -88,6 +96,7 @@ private:
     std::vector<OpenChunkC> m_rStack;
     int32_t m_i32Status = CHUNK_OK;
     uint32_t m_ui32DocumentSize = 0;
+    bool m_bEndReported = false;
     std::vector<std::pair<FileHandleC**, uint32_t>> m_rPatches;
     std::vector<std::string> m_rErrors;
 };

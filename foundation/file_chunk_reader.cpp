@@ -44,7 +44,10 @@ uint32_t FileChunkReaderC::FileStreamC::tell() const
     return p > 0 ? static_cast<uint32_t>(p) : 0;
 }
 
-bool FileChunkReaderC::FileStreamC::at_end() const { return !m_pFile || std::feof(m_pFile) != 0; }
+bool FileChunkReaderC::FileStreamC::at_end() const
+{
+    return !m_pFile || m_ui32Length == 0 || tell() >= m_ui32Length - 1 || std::feof(m_pFile) != 0;
+}
 
 FileChunkReaderC::FileChunkReaderC(ClassRegistryC* registry) : ChunkReaderBaseC(registry, &m_rFile) {}
 

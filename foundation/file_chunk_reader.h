@@ -2,11 +2,10 @@
 // (mode "rb"). The document size is the file's length, taken at `open` by
 // seeking. Owns the open file; destruction closes it. One load, one thread.
 //
-// Differs from the memory reader only at the very end of the data: the end
-// test of `next_chunk` is the stream's end-of-file indicator, which is set
-// only once a read has run into the end. So a document of the signature
-// alone, or one with a stray byte after its last chunk, ends in a short
-// header read (CHUNK_ERR_READ) instead of CHUNK_EOF / CHUNK_END.
+// Ends a document exactly as the memory reader does, so a document reads the
+// same from a file and from memory: the data ends at its last byte, and a
+// single stray byte after the last chunk is no chunk (the document ends with
+// CHUNK_END, the signature alone gives CHUNK_EOF).
 #pragma once
 
 #include <cstdio>

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <tuple>
 
-void sort_display_modes(std::vector<DisplayModeC>& modes)
+void sort_display_modes(std::vector<DisplayModeC>& modes, int32_t defaultRefreshRate)
 {
-    std::stable_sort(modes.begin(), modes.end(), [](const DisplayModeC& a, const DisplayModeC& b) {
-        return std::tie(a.m_i32Width, a.m_i32Height, a.m_i32BitsPerPixel, a.m_i32RefreshRate) <
-               std::tie(b.m_i32Width, b.m_i32Height, b.m_i32BitsPerPixel, b.m_i32RefreshRate);
+    std::stable_sort(modes.begin(), modes.end(), [defaultRefreshRate](const DisplayModeC& a, const DisplayModeC& b) {
+        const bool aDefault = defaultRefreshRate > 0 && a.m_i32RefreshRate == defaultRefreshRate;
+        const bool bDefault = defaultRefreshRate > 0 && b.m_i32RefreshRate == defaultRefreshRate;
+        return std::tie(a.m_i32Width, a.m_i32Height, a.m_i32BitsPerPixel, bDefault, b.m_i32RefreshRate) <
+               std::tie(b.m_i32Width, b.m_i32Height, b.m_i32BitsPerPixel, aDefault, a.m_i32RefreshRate);
     });
 }
 

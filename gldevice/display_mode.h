@@ -23,8 +23,12 @@ struct DisplayModeC {
     }
 };
 
-// Ascending by width, then height, then bits per pixel, then refresh rate.
-void sort_display_modes(std::vector<DisplayModeC>& modes);
+// Ascending by width, then height, then bits per pixel. Among the modes of
+// one size and depth the display's default rate comes first - the desktop's
+// own `defaultRefreshRate` where the size offers it - then the others from
+// the highest down, so full screen never drops to the lowest rate a size
+// offers. A default rate of 0 (unknown) puts the highest first.
+void sort_display_modes(std::vector<DisplayModeC>& modes, int32_t defaultRefreshRate = 0);
 
 // Index of the first mode whose bits per pixel equal `bitsPerPixel` and whose
 // width and height are at least the requested ones (compared as unsigned, so

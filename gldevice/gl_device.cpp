@@ -186,7 +186,10 @@ bool GLDeviceC::pick_display_mode(int32_t width, int32_t height, int32_t bitsPer
     if (bitsPerPixel == 0)
         bitsPerPixel = m_pBackend->get_desktop_bits_per_pixel();
     std::vector<DisplayModeC> modes = m_pBackend->list_display_modes();
-    sort_display_modes(modes);
+    // Before full screen the current mode is the desktop's.
+    DisplayModeC current;
+    const int32_t rate = m_pBackend->get_current_display_mode(&current) ? current.m_i32RefreshRate : 0;
+    sort_display_modes(modes, rate);
     const int32_t index = find_display_mode(modes, width, height, bitsPerPixel);
     if (index < 0)
         return false;
@@ -368,6 +371,13 @@ void* GLDeviceC::get_gl_context()
 bool GLDeviceC::make_context_current()
 {
     return m_pSurface && m_pSurface->make_current();
+}
+
+bool GLDeviceC::make_drawing_context_current()
+{
+    if (m_pTarget && m_pTarget->get_context())
+        return m_pTarget->make_current();
+    return make_context_current();
 }
 
 bool GLDeviceC::is_headless() const
@@ -559,7 +569,12 @@ RenderBufferBaseC* GLDeviceC::create_buffer()
 RenderBufferBaseC* GLDeviceC::set_render_target(RenderBufferBaseC* buffer)
 {
     if (!buffer) {
+        OpenGLBufferC* previous = m_pTarget;
         m_pTarget = nullptr;
+        // The buffer was drawn in a context of its own and the window's
+        // state is as it was: its context only becomes current again.
+        if (previous && previous->get_context() && make_context_current())
+            return nullptr;
         activate();
         return nullptr;
     }

@@ -9,7 +9,8 @@
 //
 // Full-screen modes are listed in ascending size order and searched from the
 // first one: the first mode with the requested bits per pixel and at least
-// the requested size wins (bits per pixel 0 means the desktop's).
+// the requested size wins (bits per pixel 0 means the desktop's), at the
+// desktop's refresh rate when that size offers it, else at its highest.
 //
 // Modes 1 and 4 (child windows) need a native parent window, which no caller
 // on this platform has: init_device refuses them with a debug text and false.
@@ -66,7 +67,10 @@ public:
     void set_size(int32_t x, int32_t y, int32_t width, int32_t height) override; // slot 27
     RenderBufferBaseC* create_buffer() override;                           // slot 28
     // A buffer that is not an OpenGLBufferC is refused: nothing changes and
-    // the answer is none.
+    // the answer is none. None after a buffer makes the window's context
+    // current again and nothing more: the buffer was drawn in its own
+    // context, so the window's state is what it was. None otherwise
+    // activates the window.
     RenderBufferBaseC* set_render_target(RenderBufferBaseC* buffer) override; // slot 29
     // The window's surface and its rendering context (the device context and
     // rendering context of the Windows driver).
@@ -105,6 +109,9 @@ public:
     // Makes the window's context current without touching the framebuffer
     // binding; false without a window.
     bool make_context_current();
+    // Makes the context drawing goes to current: the render target's own,
+    // or the window's when there is none.
+    bool make_drawing_context_current();
     // Buffers created here are told before the window's context goes.
     void register_buffer(OpenGLBufferC* buffer);
     void unregister_buffer(OpenGLBufferC* buffer);

@@ -76,7 +76,7 @@ void GLDrawHelperC::fill_layout(const ColorC* color)
 
 void GLDrawHelperC::use_font(const BitmapFontC* font)
 {
-    if (!font || !font->is_loaded() || !m_pDevice || !m_pDevice->make_context_current())
+    if (!font || !font->is_loaded() || !m_pDevice || !m_pDevice->make_drawing_context_current())
         return;
     if (m_uiFontBase == 0) {
         m_uiFontBase = glGenLists(FONT_LISTS);

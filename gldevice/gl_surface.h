@@ -90,6 +90,20 @@ public:
     virtual void* get_proc_address(const char* name) = 0;
     virtual void get_drawable_size(int32_t* width, int32_t* height) = 0;
 
+    // A rendering context of its own for an off-screen buffer: it shares
+    // display lists and textures with this surface's context, starts with
+    // OpenGL's defaults and draws only into framebuffer objects made in it.
+    // Not current after the call; none on failure.
+    virtual void* create_shared_context() = 0;
+    // Makes `context` (this surface's own when none) current, with this
+    // surface's drawable where the platform needs one.
+    virtual bool make_context_current(void* context) = 0;
+    // Deletes a context made by create_shared_context; when it is current,
+    // this surface's own context becomes current first.
+    virtual void delete_shared_context(void* context) = 0;
+    // The context current on this thread, whoever made it current.
+    virtual void* get_current_context() = 0;
+
     // Takes the next waiting input event of this surface, pumping the
     // platform's queue first; false when none is waiting.
     virtual bool poll_event(SurfaceEventC* event) = 0;

@@ -13,6 +13,15 @@ double nonzero(double v)
     return v == 0.0 ? 1.0 : v;
 }
 
+// glOrtho refuses bounds without extent (a box of zero width or height):
+// the projection then stays as it is instead of raising an OpenGL error.
+// Such a box has an empty scissor, so nothing is drawn either way.
+void ortho(const double* b)
+{
+    if (b[0] != b[1] && b[2] != b[3] && b[4] != b[5])
+        glOrtho(b[0], b[1], b[2], b[3], b[4], b[5]);
+}
+
 int32_t round_half_up(double v)
 {
     return static_cast<int32_t>(v + 0.5);
@@ -154,8 +163,7 @@ void GLViewportC::set_ortho(const Box2C& box, float left, float right, float top
     m_dProjection[5] = zFar;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(m_dProjection[0], m_dProjection[1], m_dProjection[2], m_dProjection[3], m_dProjection[4],
-            m_dProjection[5]);
+    ortho(m_dProjection);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     set_scissor_from_box(box);
@@ -183,8 +191,7 @@ void GLViewportC::apply()
         glFrustum(m_dProjection[0], m_dProjection[1], m_dProjection[2], m_dProjection[3], m_dProjection[4],
                   m_dProjection[5]);
     else if (m_iProjection == 0)
-        glOrtho(m_dProjection[0], m_dProjection[1], m_dProjection[2], m_dProjection[3], m_dProjection[4],
-                m_dProjection[5]);
+        ortho(m_dProjection);
     else
         glOrtho(0.0, m_iWidth, 0.0, m_iHeight, m_dProjection[4], m_dProjection[5]);
     glMatrixMode(GL_MODELVIEW);

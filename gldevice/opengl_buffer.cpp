@@ -9,6 +9,7 @@
 #include "foundation/debug_sink.h"
 #include "gldevice/gl_device.h"
 #include "gldevice/gl_framebuffer_api.h"
+#include "gldevice/gl_surface.h"
 #include "gldevice/gl_viewport.h"
 
 namespace {
@@ -97,30 +98,40 @@ void OpenGLBufferC::set_device(GraphicsDeviceBaseC* device)
         m_pDevice->register_buffer(this);
 }
 
+bool OpenGLBufferC::make_current()
+{
+    GLSurfaceC* surface = m_pDevice ? m_pDevice->get_surface() : nullptr;
+    return m_pContext && surface && surface->make_context_current(m_pContext);
+}
+
 void OpenGLBufferC::release_buffer()
 {
-    const bool holds = m_uiFramebuffer || m_uiColorBuffer || m_uiDepthStencil || m_uiTexture;
-    const GLFramebufferApiC& api = get_framebuffer_api();
-    if (holds && m_pDevice && api.is_loaded() && m_pDevice->make_context_current()) {
-        GLint bound = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-        if (m_uiFramebuffer && static_cast<GLuint>(bound) == m_uiFramebuffer)
-            api.bind_framebuffer(GL_FRAMEBUFFER, m_pDevice->get_surface()->get_framebuffer());
-        if (m_uiFramebuffer)
-            api.delete_framebuffers(1, &m_uiFramebuffer);
-        if (m_uiColorBuffer)
-            api.delete_renderbuffers(1, &m_uiColorBuffer);
-        if (m_uiDepthStencil)
-            api.delete_renderbuffers(1, &m_uiDepthStencil);
-        if (m_uiTexture)
-            glDeleteTextures(1, &m_uiTexture);
+    GLSurfaceC* surface = m_pDevice ? m_pDevice->get_surface() : nullptr;
+    if (m_pContext && surface) {
+        // Framebuffer objects belong to the context that made them.
+        const GLFramebufferApiC& api = get_framebuffer_api();
+        if (api.is_loaded() && surface->make_context_current(m_pContext)) {
+            if (m_uiFramebuffer)
+                api.delete_framebuffers(1, &m_uiFramebuffer);
+            if (m_uiColorBuffer)
+                api.delete_renderbuffers(1, &m_uiColorBuffer);
+            if (m_uiDepthStencil)
+                api.delete_renderbuffers(1, &m_uiDepthStencil);
+            if (m_uiTexture)
+                glDeleteTextures(1, &m_uiTexture);
+        }
+        surface->delete_shared_context(m_pContext);
+        m_pContext = nullptr;
+        m_pDevice->make_drawing_context_current();
     }
+    m_pContext = nullptr;
     m_uiFramebuffer = m_uiColorBuffer = m_uiDepthStencil = m_uiTexture = 0;
     set_state(1);
 }
 
 void OpenGLBufferC::detach_device()
 {
+    m_pContext = nullptr;
     m_uiFramebuffer = m_uiColorBuffer = m_uiDepthStencil = m_uiTexture = 0;
     m_pDevice = nullptr;
     set_state(1);
@@ -129,18 +140,16 @@ void OpenGLBufferC::detach_device()
 bool OpenGLBufferC::init(int32_t mode, int32_t width, int32_t height)
 {
     set_state(1);
-    if (!m_pDevice || !m_pDevice->make_context_current() || !load_framebuffer_api(m_pDevice->get_surface())) {
+    GLSurfaceC* surface = m_pDevice ? m_pDevice->get_surface() : nullptr;
+    if (!surface || !m_pDevice->make_context_current() || !load_framebuffer_api(surface)) {
         zx::debug_output("OpenGLBufferC::init() no framebuffer objects\n");
         return false;
     }
     const GLFramebufferApiC& api = get_framebuffer_api();
     release_buffer();
-    // Buffers may be made in the middle of a frame: whatever framebuffer was
-    // being drawn into is bound again at the end, and nothing else but the
-    // texture binding changes.
-    GLint previous = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
-
+    // Buffers may be made in the middle of a frame: whatever was being drawn
+    // into is current again at the end.
+    m_pDevice->make_context_current();
     GLint viewportLimit[2] = {0, 0};
     GLint renderbufferLimit = 0;
     GLint textureLimit = 0;
@@ -151,7 +160,14 @@ bool OpenGLBufferC::init(int32_t mode, int32_t width, int32_t height)
         width > renderbufferLimit || height > renderbufferLimit ||
         (mode == BUFFER_MODE_TEXTURE && (width > textureLimit || height > textureLimit))) {
         zx::debug_printf("OpenGLBufferC::init() a buffer of %d x %d is not possible\n", width, height);
-        api.bind_framebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        m_pDevice->make_drawing_context_current();
+        return false;
+    }
+    m_pContext = surface->create_shared_context();
+    if (!m_pContext || !surface->make_context_current(m_pContext)) {
+        zx::debug_output("OpenGLBufferC::init() no rendering context for the buffer\n");
+        release_buffer();
+        m_pDevice->make_drawing_context_current();
         return false;
     }
     while (glGetError() != GL_NO_ERROR) {
@@ -160,7 +176,6 @@ bool OpenGLBufferC::init(int32_t mode, int32_t width, int32_t height)
     api.gen_framebuffers(1, &m_uiFramebuffer);
     api.bind_framebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
     if (mode == BUFFER_MODE_TEXTURE) {
-        glBindTexture(GL_TEXTURE_1D, 0);
         glGenTextures(1, &m_uiTexture);
         glBindTexture(GL_TEXTURE_2D, m_uiTexture);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -183,20 +198,23 @@ bool OpenGLBufferC::init(int32_t mode, int32_t width, int32_t height)
     api.bind_renderbuffer(GL_RENDERBUFFER, 0);
     api.framebuffer_renderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_uiDepthStencil);
     api.framebuffer_renderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_uiDepthStencil);
+    // The framebuffer stays bound in the buffer's context: nothing else is
+    // ever drawn there.
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 
     const GLenum status = api.check_framebuffer_status(GL_FRAMEBUFFER);
     const GLenum error = glGetError();
-    api.bind_framebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (status != GL_FRAMEBUFFER_COMPLETE || error != GL_NO_ERROR) {
         zx::debug_printf("OpenGLBufferC::init() framebuffer not usable (status 0x%04x, error 0x%04x)\n", status,
                          error);
         release_buffer();
+        m_pDevice->make_drawing_context_current();
         return false;
     }
-    m_pView->set_dimension(0, 0, width, height);
     report_gl_error("OpenGLBufferC::init() [done]");
+    m_pDevice->make_drawing_context_current();
+    m_pView->set_dimension(0, 0, width, height);
     m_iMode = mode;
     set_state(0);
     return true;
@@ -204,7 +222,7 @@ bool OpenGLBufferC::init(int32_t mode, int32_t width, int32_t height)
 
 void OpenGLBufferC::begin_draw()
 {
-    if (!m_uiFramebuffer || !m_pDevice || !m_pDevice->make_context_current())
+    if (!m_uiFramebuffer || !make_current())
         return;
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindTexture(GL_TEXTURE_1D, 0);
@@ -215,10 +233,13 @@ void OpenGLBufferC::begin_draw()
 
 void OpenGLBufferC::flush()
 {
-    if (!m_uiFramebuffer)
+    if (!m_uiFramebuffer || !make_current())
         return;
-    // The frame was drawn into the texture itself: nothing to copy.
-    glFlush();
+    // The frame was drawn into the texture itself: nothing to copy. Another
+    // context sees a shared texture's new content only once the commands
+    // that changed it have completed, so the frame is finished, not just
+    // flushed.
+    glFinish();
 }
 
 void OpenGLBufferC::bind_texture(DeviceBaseC* device, uint32_t)
@@ -238,15 +259,9 @@ void OpenGLBufferC::bind_texture(DeviceBaseC* device, uint32_t)
 void OpenGLBufferC::read_pixels(int32_t format, void* destination)
 {
     PixelFormatC f;
-    if (!m_uiFramebuffer || !destination || !pixel_format(format, &f) || !m_pDevice ||
-        !m_pDevice->make_context_current())
+    if (!m_uiFramebuffer || !destination || !pixel_format(format, &f) || !make_current())
         return;
-    const GLFramebufferApiC& api = get_framebuffer_api();
-    // The read buffer is state of the framebuffer object, so only the
-    // binding needs to be given back.
-    GLint previousFramebuffer = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousFramebuffer);
-    api.bind_framebuffer(GL_READ_FRAMEBUFFER, m_uiFramebuffer);
+    // The buffer's context reads from nothing but the buffer.
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
@@ -257,5 +272,5 @@ void OpenGLBufferC::read_pixels(int32_t format, void* destination)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, m_pView->get_width(), m_pView->get_height(), f.m_eFormat, f.m_eType, destination);
     glPopClientAttrib();
-    api.bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    m_pDevice->make_drawing_context_current();
 }

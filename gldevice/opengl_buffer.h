@@ -1,11 +1,16 @@
-// OpenGLBufferC: an off-screen render target on a framebuffer object of the
-// driver's window context - a colour attachment and a depth-24/stencil-8
-// renderbuffer - with its own viewport sized to the buffer. In texture mode
-// (mode 1) the colour attachment is an RGBA texture of the buffer's size:
-// frames are drawn straight into it, so `flush` only has to flush, and
-// `bind_texture` shows the last frame; the texture is in the name space the
-// driver's contexts share. Other modes draw into a colour renderbuffer.
-// Contexts without framebuffer objects get no buffers: `init` fails.
+// OpenGLBufferC: an off-screen render target with a rendering context of its
+// own that shares display lists and textures with the driver's window
+// context, a framebuffer object made in that context - a colour attachment
+// and a depth-24/stencil-8 renderbuffer - and its own viewport sized to the
+// buffer. Because the context is its own, nothing the window's drawing left
+// behind (masks, blending, culling, lighting, bound textures, matrices)
+// reaches the buffer's clear or what is drawn into it, and drawing into the
+// buffer changes no state of the window's context. In texture mode (mode 1)
+// the colour attachment is an RGBA texture of the buffer's size: frames are
+// drawn straight into it, `flush` finishes them so that the window's context
+// sees them, and `bind_texture` shows the last frame. Other modes draw into a
+// colour renderbuffer. Contexts without framebuffer objects get no buffers:
+// `init` fails.
 //
 // The state value of DeviceBaseC is the not-initialised mark: 1 until an
 // `init` succeeds, and again after `release_buffer`.
@@ -56,11 +61,16 @@ public:
     GLDeviceC* get_device() const { return m_pDevice; }
     uint32_t get_texture() const { return m_uiTexture; }
     uint32_t get_framebuffer() const { return m_uiFramebuffer; }
+    // The buffer's own rendering context; none before a successful init.
+    void* get_context() const { return m_pContext; }
+    // Makes the buffer's context current; false without one.
+    bool make_current();
     int32_t get_mode() const { return m_iMode; }
 
 private:
     GLDeviceC* m_pDevice = nullptr;
     GLViewportC* m_pView = nullptr;
+    void* m_pContext = nullptr;    // the pixel buffer's rendering context
     uint32_t m_uiFramebuffer = 0;  // stands where the pixel buffer stood
     uint32_t m_uiColorBuffer = 0;  // colour renderbuffer outside texture mode
     uint32_t m_uiDepthStencil = 0;

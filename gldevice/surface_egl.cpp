@@ -119,6 +119,10 @@ public:
         *width = m_rRect.m_i32Width;
         *height = m_rRect.m_i32Height;
     }
+    void* create_shared_context() override;
+    bool make_context_current(void* context) override;
+    void delete_shared_context(void* context) override;
+    void* get_current_context() override { return eglGetCurrentContext(); }
     bool poll_event(SurfaceEventC* event) override;
     bool simulate_event(const SurfaceEventC& event) override;
     bool enter_fullscreen(const DisplayModeC& mode) override;
@@ -275,6 +279,38 @@ bool EGLSurfaceC::make_current()
     if (eglGetCurrentContext() == m_pContext)
         return true;
     return eglMakeCurrent(s_rBackend.m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, m_pContext) == EGL_TRUE;
+}
+
+void* EGLSurfaceC::create_shared_context()
+{
+    if (m_pContext == EGL_NO_CONTEXT)
+        return nullptr;
+    const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    EGLContext context = eglCreateContext(s_rBackend.m_pDisplay, s_rBackend.m_pConfig, m_pContext, contextAttribs);
+    if (context == EGL_NO_CONTEXT) {
+        zx::debug_output(egl_error_text("buffer eglCreateContext failed.") + "\n");
+        return nullptr;
+    }
+    return context;
+}
+
+bool EGLSurfaceC::make_context_current(void* context)
+{
+    if (!context)
+        return make_current();
+    if (eglGetCurrentContext() == context)
+        return true;
+    return eglMakeCurrent(s_rBackend.m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
+}
+
+void EGLSurfaceC::delete_shared_context(void* context)
+{
+    if (!context)
+        return;
+    if (eglGetCurrentContext() == context && !make_current())
+        eglMakeCurrent(s_rBackend.m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(s_rBackend.m_pDisplay, context);
 }
 
 bool EGLSurfaceC::poll_event(SurfaceEventC* event)

@@ -81,6 +81,10 @@ public:
     }
     void* get_proc_address(const char* name) override { return SDL_GL_GetProcAddress(name); }
     void get_drawable_size(int32_t* width, int32_t* height) override;
+    void* create_shared_context() override;
+    bool make_context_current(void* context) override;
+    void delete_shared_context(void* context) override;
+    void* get_current_context() override { return SDL_GL_GetCurrentContext(); }
     bool poll_event(SurfaceEventC* event) override;
     bool simulate_event(const SurfaceEventC& event) override;
     bool enter_fullscreen(const DisplayModeC& mode) override;
@@ -402,6 +406,47 @@ bool SDLSurfaceC::make_current()
     if (SDL_GL_GetCurrentContext() == m_pContext && SDL_GL_GetCurrentWindow() == m_pWindow)
         return true;
     return SDL_GL_MakeCurrent(m_pWindow, m_pContext) == 0;
+}
+
+void* SDLSurfaceC::create_shared_context()
+{
+    if (!m_pContext)
+        return nullptr;
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    // The new context shares with whatever context is current while it is made.
+    if (SDL_GL_MakeCurrent(m_pWindow, m_pContext) != 0)
+        return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext context = SDL_GL_CreateContext(m_pWindow);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    if (!context)
+        zx::debug_output(std::string("buffer SDL_GL_CreateContext failed. (") + SDL_GetError() + ")\n");
+    if (previous && previousWindow)
+        SDL_GL_MakeCurrent(previousWindow, previous);
+    else
+        SDL_GL_MakeCurrent(m_pWindow, m_pContext);
+    return context;
+}
+
+bool SDLSurfaceC::make_context_current(void* context)
+{
+    if (!context)
+        return make_current();
+    if (!m_pWindow)
+        return false;
+    if (SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() == m_pWindow)
+        return true;
+    return SDL_GL_MakeCurrent(m_pWindow, static_cast<SDL_GLContext>(context)) == 0;
+}
+
+void SDLSurfaceC::delete_shared_context(void* context)
+{
+    if (!context)
+        return;
+    if (SDL_GL_GetCurrentContext() == context && !make_current())
+        SDL_GL_MakeCurrent(m_pWindow, nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
 }
 
 void SDLSurfaceC::get_drawable_size(int32_t* width, int32_t* height)

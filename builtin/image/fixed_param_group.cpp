@@ -4,6 +4,7 @@
 #include "animation/param.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
+#include "foundation/load_scope.h"
 
 FixedParamGroupC::FixedParamGroupC(EffectC* parent, int32_t id, const char* name, const FixedGroupLayoutC& layout)
     : ParamGroupC(parent, id), m_rLayout(layout), m_rParams(static_cast<size_t>(layout.m_i32Count), nullptr)
@@ -81,31 +82,35 @@ int32_t FixedParamGroupC::save(ChunkWriterC* writer)
 
 int32_t FixedParamGroupC::load(ChunkReaderC* reader)
 {
-    for (;;) {
-        const int32_t status = reader->next_chunk();
-        if (status != CHUNK_OK)
-            return status;
-        int32_t result = CHUNK_OK;
-        if (reader->get_chunk_version() == FIXED_GROUP_CHUNK_VERSION) {
-            const uint32_t id = reader->get_chunk_id();
-            if (id == FIXED_GROUP_CHUNK_BASE) {
-                result = ParamGroupC::load(reader);
-            } else {
-                for (int32_t i = 0; i < m_rLayout.m_i32Count; ++i) {
-                    if (m_rLayout.m_pChunkIds[i] != id)
-                        continue;
-                    if (ParamC* p = m_rParams[static_cast<size_t>(i)])
-                        result = p->load(reader);
-                    break;
+    // Key and label lists inside may come in several pieces: they are
+    // finished once, at the end of the outermost load.
+    return zx::load_in_scope(reader, [&]() -> int32_t {
+        for (;;) {
+            const int32_t status = reader->next_chunk();
+            if (status != CHUNK_OK)
+                return status;
+            int32_t result = CHUNK_OK;
+            if (reader->get_chunk_version() == FIXED_GROUP_CHUNK_VERSION) {
+                const uint32_t id = reader->get_chunk_id();
+                if (id == FIXED_GROUP_CHUNK_BASE) {
+                    result = ParamGroupC::load(reader);
+                } else {
+                    for (int32_t i = 0; i < m_rLayout.m_i32Count; ++i) {
+                        if (m_rLayout.m_pChunkIds[i] != id)
+                            continue;
+                        if (ParamC* p = m_rParams[static_cast<size_t>(i)])
+                            result = p->load(reader);
+                        break;
+                    }
                 }
             }
+            const int32_t exitStatus = reader->exit_chunk();
+            if (!chunk_ok(result))
+                return result;
+            if (!chunk_ok(exitStatus))
+                return exitStatus;
         }
-        const int32_t exitStatus = reader->exit_chunk();
-        if (!chunk_ok(result))
-            return result;
-        if (!chunk_ok(exitStatus))
-            return exitStatus;
-    }
+    });
 }
 
 int32_t FixedParamGroupC::get_param_count() { return m_rLayout.m_i32Count; }

@@ -4,6 +4,7 @@
 #include "builtin/image/picture_decoder.h"
 
 #include "builtin/image/picture_decoder_internal.h"
+#include "foundation/types.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,8 +60,13 @@ bool check_size(int64_t width, int64_t height, char* text, size_t text_size) {
         std::snprintf(text, text_size, "picture size is invalid");
         return false;
     }
-    if (width > PICTURE_MAX_SIDE || height > PICTURE_MAX_SIDE ||
-        width * height > PICTURE_MAX_PIXELS) {
+    // The importer resamples to power-of-two sides, which may round a side
+    // up: that texture has to fit the limits as well.
+    const int64_t textureWidth = width <= PICTURE_MAX_SIDE ? pick_power_of_two(int32_t(width)) : width;
+    const int64_t textureHeight = height <= PICTURE_MAX_SIDE ? pick_power_of_two(int32_t(height)) : height;
+    if (width > PICTURE_MAX_SIDE || height > PICTURE_MAX_SIDE || width * height > PICTURE_MAX_PIXELS ||
+        textureWidth > PICTURE_MAX_SIDE || textureHeight > PICTURE_MAX_SIDE ||
+        textureWidth * textureHeight > PICTURE_MAX_PIXELS) {
         std::snprintf(text, text_size, "picture too large: %lld x %lld",
                       static_cast<long long>(width), static_cast<long long>(height));
         return false;

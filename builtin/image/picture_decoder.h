@@ -28,8 +28,9 @@
 // - Components are interleaved per pixel in component order, rows are tightly
 //   packed and bottom-up: the first bytes are the bottom row of the picture.
 // - Bad input fails with a text, never crashes: sizes are checked from the
-//   header before any pixel memory is taken (PICTURE_MAX_* below), truncated
-//   data fails, corrupt data fails or decodes to whatever survives.
+//   header before any pixel memory is taken (PICTURE_MAX_* below, for the
+//   picture and for the power-of-two texture the importer resamples it to),
+//   truncated data fails, corrupt data fails or decodes to whatever survives.
 //
 // Threading: reentrant, no shared state; pictures may be decoded on several
 // threads at once. OpenJPEG runs worker threads of its own during a decode.
@@ -44,7 +45,9 @@
 namespace zx {
 
 // Largest picture decoded, far beyond any texture a player draws. The pixel
-// count bounds the buffer: 64 Mi pixels of 16-bit RGBA are 512 MiB.
+// count bounds the buffer: 64 Mi pixels of 16-bit RGBA are 512 MiB. The same
+// limits bound the picture's power-of-two sides (pick_power_of_two): 10923 x
+// 5462 pixels would round up to 16384 x 8192 and is refused.
 constexpr int32_t PICTURE_MAX_SIDE = 16384;
 constexpr int64_t PICTURE_MAX_PIXELS = 64 * 1024 * 1024;
 constexpr int32_t PICTURE_MAX_COMPONENTS = 4;

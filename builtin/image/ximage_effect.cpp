@@ -17,6 +17,7 @@
 #include "document/param_list_group.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
+#include "foundation/load_scope.h"
 #include "gldevice/device_base.h"
 #include "gldevice/viewport_base.h"
 
@@ -47,11 +48,13 @@ void extend(Box2C& box, const Vec2C& p)
         box.m_rSecond.y = p.y;
 }
 
-bool has_extent(const Box2C& box)
+// A box of at least one point: zero width or height included (a scale of
+// 0), the empty start box of a frame without copies not.
+bool is_box(const Box2C& box)
 {
     const float w = box.m_rSecond.x - box.m_rFirst.x;
     const float h = box.m_rSecond.y - box.m_rFirst.y;
-    return w > 0.0f && h > 0.0f && std::isfinite(w) && std::isfinite(h);
+    return w >= 0.0f && h >= 0.0f && std::isfinite(w) && std::isfinite(h);
 }
 
 Vec2C vec_at(ParamC* p, int32_t time, const Vec2C& fallback)
@@ -153,29 +156,33 @@ int32_t XImageEffectC::save(ChunkWriterC* writer)
 
 int32_t XImageEffectC::load(ChunkReaderC* reader)
 {
-    for (;;) {
-        const int32_t status = reader->next_chunk();
-        if (status == CHUNK_END)
-            return CHUNK_OK;
-        if (status != CHUNK_OK)
-            return status;
-        int32_t result = CHUNK_OK;
-        if (reader->get_chunk_version() == 1) {
-            const uint32_t id = reader->get_chunk_id();
-            ParamGroupC* group = nullptr;
-            if (id == XIMAGE_CHUNK_BASE)
-                result = EffectC::load(reader);
-            else if (id >= XIMAGE_CHUNK_TRANSFORM && id <= XIMAGE_CHUNK_BLUR && (id & 0x0FFF) == 0)
-                group = get_param_group(static_cast<int32_t>((id - XIMAGE_CHUNK_TRANSFORM) >> 12));
-            if (group)
-                result = group->load(reader);
+    // Key and label lists inside may come in several pieces: they are
+    // finished once, at the end of the outermost load.
+    return zx::load_in_scope(reader, [&]() -> int32_t {
+        for (;;) {
+            const int32_t status = reader->next_chunk();
+            if (status == CHUNK_END)
+                return CHUNK_OK;
+            if (status != CHUNK_OK)
+                return status;
+            int32_t result = CHUNK_OK;
+            if (reader->get_chunk_version() == 1) {
+                const uint32_t id = reader->get_chunk_id();
+                ParamGroupC* group = nullptr;
+                if (id == XIMAGE_CHUNK_BASE)
+                    result = EffectC::load(reader);
+                else if (id >= XIMAGE_CHUNK_TRANSFORM && id <= XIMAGE_CHUNK_BLUR && (id & 0x0FFF) == 0)
+                    group = get_param_group(static_cast<int32_t>((id - XIMAGE_CHUNK_TRANSFORM) >> 12));
+                if (group)
+                    result = group->load(reader);
+            }
+            const int32_t exitStatus = reader->exit_chunk();
+            if (!chunk_ok(result))
+                return result;
+            if (!chunk_ok(exitStatus))
+                return exitStatus;
         }
-        const int32_t exitStatus = reader->exit_chunk();
-        if (!chunk_ok(result))
-            return result;
-        if (!chunk_ok(exitStatus))
-            return exitStatus;
-    }
+    });
 }
 
 int32_t XImageEffectC::get_param_group_count() { return XIMAGE_GROUP_COUNT; }
@@ -392,8 +399,15 @@ void XImageEffectC::draw(int32_t time, DeviceSetC* devices, ImageImportableC* im
         return;
     auto* viewport = static_cast<ViewportBaseC*>(viewInterface);
     const Box2C& box = m_rBBox;
-    if (has_extent(box))
+    if (is_box(box)) {
+        // Also for a box of zero width or height: its scissor is empty, so
+        // the group's clears clear nothing.
         viewport->set_ortho(box, box.m_rFirst.x, box.m_rSecond.x, box.m_rSecond.y, box.m_rFirst.y, -1.0f, 1.0f);
+    } else {
+        // No copy, no box: the projection stays, the clears clear nothing.
+        glScissor(0, 0, 0, 0);
+        glEnable(GL_SCISSOR_TEST);
+    }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
     if (m_pBorder->is_enabled()) {

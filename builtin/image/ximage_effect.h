@@ -18,8 +18,11 @@
 // - Copy indexes are 16-bit numbers, so at most BLUR_MAX_COPIES copies are
 //   computed; the ones past that would repeat indexes. This also bounds the
 //   work and memory a document can ask for.
-// - A frame with no copy sets no projection (its box has no extent); the
-//   clears and render states still apply.
+// - A box of zero width or height (a scale of 0) sets its projection and
+//   scissor like any other, so the group's clears stay inside it and clear
+//   nothing. A frame with no copy has no box: it sets no projection and an
+//   empty scissor, so its clears clear nothing either; the render states
+//   still apply.
 //
 // Ownership: the effect owns its five groups (an undo copy shares them).
 // Main thread only (the frame loop, with the OpenGL context current).

@@ -12,6 +12,7 @@
 #include "document/scene.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
+#include "foundation/load_scope.h"
 #include "gldevice/draw_helper_base.h"
 #include "gldevice/graphics_device_base.h"
 #include "gldevice/viewport_base.h"
@@ -106,34 +107,38 @@ int32_t SceneEffectC::save(ChunkWriterC* writer)
 
 int32_t SceneEffectC::load(ChunkReaderC* reader)
 {
-    for (;;) {
-        const int32_t status = reader->next_chunk();
-        if (status != CHUNK_OK)
-            return status;
-        int32_t result = CHUNK_OK;
-        if (reader->get_chunk_version() == 1) {
-            switch (reader->get_chunk_id()) {
-            case SCENE_EFFECT_CHUNK_BASE:
-                result = EffectC::load(reader);
-                break;
-            case SCENE_EFFECT_CHUNK_TRANSFORM:
-                if (m_pTransform)
-                    result = m_pTransform->load(reader);
-                break;
-            case SCENE_EFFECT_CHUNK_ATTRIBUTES:
-                if (m_pAttributes)
-                    result = m_pAttributes->load(reader);
-                break;
-            default:
-                break;
+    // Key and label lists inside may come in several pieces: they are
+    // finished once, at the end of the outermost load.
+    return zx::load_in_scope(reader, [&]() -> int32_t {
+        for (;;) {
+            const int32_t status = reader->next_chunk();
+            if (status != CHUNK_OK)
+                return status;
+            int32_t result = CHUNK_OK;
+            if (reader->get_chunk_version() == 1) {
+                switch (reader->get_chunk_id()) {
+                case SCENE_EFFECT_CHUNK_BASE:
+                    result = EffectC::load(reader);
+                    break;
+                case SCENE_EFFECT_CHUNK_TRANSFORM:
+                    if (m_pTransform)
+                        result = m_pTransform->load(reader);
+                    break;
+                case SCENE_EFFECT_CHUNK_ATTRIBUTES:
+                    if (m_pAttributes)
+                        result = m_pAttributes->load(reader);
+                    break;
+                default:
+                    break;
+                }
             }
+            const int32_t exitStatus = reader->exit_chunk();
+            if (!chunk_ok(result))
+                return result;
+            if (!chunk_ok(exitStatus))
+                return exitStatus;
         }
-        const int32_t exitStatus = reader->exit_chunk();
-        if (!chunk_ok(result))
-            return result;
-        if (!chunk_ok(exitStatus))
-            return exitStatus;
-    }
+    });
 }
 
 int32_t SceneEffectC::get_param_group_count() { return 2; }

@@ -559,11 +559,49 @@ TEST(ParamCopies, EveryTypeCopiesItsOwnFields)
     FileParamC target;
     AnimTrackC* own = target.get_track();
     target.copy(&f);
-    EXPECT_EQ(target.get_track(), own) << "a file parameter keeps its own track";
-    EXPECT_EQ(target.get_track()->get_key_count(), 0);
+    EXPECT_EQ(target.get_track(), own) << "a file parameter keeps its own track object";
+    EXPECT_EQ(target.get_track()->get_key_count(), 1) << "and a copy of the file keys";
     EXPECT_EQ(target.get_class_filter(), ClassIdentC(1, 2));
     target.del_flags(PF_ANIMATED);
     EXPECT_EQ(target.get_time_offset(0), 4);
+    // restore leaves the track alone: the undo recorder restores keys.
+    FileParamC restored;
+    restored.restore(&f);
+    EXPECT_EQ(restored.get_track()->get_key_count(), 0);
+    EXPECT_EQ(restored.get_class_filter(), ClassIdentC(1, 2));
+}
+
+// A duplicated file parameter (a duplicated effect) switches files at the
+// same keys as the original.
+TEST(ParamCopies, DuplicateKeepsTheFileKeys)
+{
+    TestImportableC importable(ClassIdentC(0, 5), FAMILY_IMAGE);
+    FileHandleC a, b;
+    a.set_importable(&importable);
+    b.set_importable(&importable);
+    FileParamC p(nullptr, "Image Source", FAMILY_IMAGE, CLASSID_NULL, 1, 8, true);
+    p.add_flags(PF_ANIMATED);
+    p.set_file(0, &a);
+    p.set_file(100, &b);
+    p.set_time_offset(100, 7);
+    auto copy = adopt(static_cast<FileParamC*>(p.duplicate()));
+    ASSERT_NE(copy->get_track(), p.get_track());
+    ASSERT_EQ(copy->get_track()->get_key_count(), 2);
+    for (int32_t t : {0, 50, 100, 150}) {
+        FileHandleC* expected = nullptr;
+        FileHandleC* actual = nullptr;
+        int32_t expectedTime = 0;
+        int32_t actualTime = 0;
+        p.get_file(t, &expected, &expectedTime);
+        copy->get_file(t, &actual, &actualTime);
+        EXPECT_EQ(actual, expected) << t;
+        EXPECT_EQ(actualTime, expectedTime) << t;
+    }
+    FileHandleC* late = nullptr;
+    int32_t lateTime = 0;
+    copy->get_file(150, &late, &lateTime);
+    EXPECT_EQ(late, &b);
+    EXPECT_EQ(lateTime, 57);
 }
 
 // ------------------------------------------------------------ stored form

@@ -136,3 +136,46 @@ TEST_F(ImportListTest, EditorOperationsNeedRecorder)
     EXPECT_TRUE(list.prompt_file_properties(0, 1, 2, 3));
     list.set_undo(nullptr);
 }
+
+// A copy or duplicate shows the same files without owning them: every
+// importable is released exactly once, by the list that added it; files a
+// list owned and no longer lists after a copy are released by it.
+TEST_F(ImportListTest, CopiesShareFilesAndReleaseEachOnce)
+{
+    auto* list = new ImportListC();
+    FileHandleC* a = list->add_file(new NamedImportableC("a"), nullptr);
+    list->add_folder("f", nullptr);
+    list->add_file(new NamedImportableC("b"), nullptr);
+
+    auto* duplicate = static_cast<ImportListC*>(list->duplicate());
+    ASSERT_EQ(duplicate->get_file_count(), 3);
+    EXPECT_EQ(duplicate->get_file(0), a);
+    auto* other = new ImportListC();
+    other->add_file(new NamedImportableC("own"), nullptr);
+    other->copy(list);
+    EXPECT_EQ(event_log(), std::vector<std::string>{"~file own"}) << "replaced by the copy";
+    EXPECT_EQ(other->get_file(2), list->get_file(2));
+    // Copying back keeps what the list owned: it still releases its files.
+    list->copy(duplicate);
+    event_log().clear();
+
+    duplicate->release();
+    other->release();
+    EXPECT_TRUE(event_log().empty()) << "copies release nothing";
+    list->release();
+    EXPECT_EQ(event_log(), (std::vector<std::string>{"~file a", "~file b"}));
+}
+
+// Undo keeps the ownership: an undo copy taken and restored gives the live
+// list back its own files, which it still releases.
+TEST_F(ImportListTest, UndoRestoreKeepsOwnership)
+{
+    auto* list = new ImportListC();
+    list->add_file(new NamedImportableC("a"), nullptr);
+    EditableBlockC* undo = list->make_undo_copy();
+    list->restore(undo);
+    undo->release();
+    EXPECT_TRUE(event_log().empty());
+    list->release();
+    EXPECT_EQ(event_log(), std::vector<std::string>{"~file a"});
+}

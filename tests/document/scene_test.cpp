@@ -6,6 +6,7 @@
 #include "document/active_span.h"
 #include "document/layer.h"
 #include "document/scene.h"
+#include "foundation/debug_sink.h"
 #include "foundation/frame_time.h"
 #include "tests/document/test_support.h"
 
@@ -230,4 +231,78 @@ TEST_F(SceneTest, InitializeAndDrawOrder)
     scene->draw_layers(5, nullptr, nullptr);
     EXPECT_EQ(event_log(), (std::vector<std::string>{"render 1b 5", "render 1a 5", "render 0b 5", "render 0a 5"}));
     scene->release();
+}
+
+namespace {
+
+// An effect that draws the next scene inside its own drawing, as a Scene
+// Effect does, counting the nested scenes it was allowed to draw.
+class NestingEffectC : public RecordingEffectC {
+public:
+    NestingEffectC(SceneC* next, int32_t* drawn) : m_pNext(next), m_pDrawn(drawn) {}
+    void render(int32_t time, DeviceSetC* devices, FrameTimeC* frameTime) override
+    {
+        if (m_pNext && m_pNext->can_draw()) {
+            ++*m_pDrawn;
+            m_pNext->draw_layers(time, devices, frameTime);
+        }
+    }
+
+private:
+    SceneC* m_pNext;
+    int32_t* m_pDrawn;
+};
+
+// Scenes 0..levels, each but the last holding `width` effects that draw the
+// next one.
+std::vector<SceneC*> shared_levels(int32_t levels, int32_t width, int32_t* drawn)
+{
+    std::vector<SceneC*> scenes(static_cast<size_t>(levels) + 1);
+    for (size_t i = scenes.size(); i-- > 0;) {
+        scenes[i] = new SceneC();
+        auto* layer = new LayerC();
+        layer->get_active_span()->add_key(0);
+        layer->get_active_span()->add_key(100);
+        if (i + 1 < scenes.size()) {
+            for (int32_t k = 0; k < width; ++k) {
+                auto* e = new NestingEffectC(scenes[i + 1], drawn);
+                e->get_active_span()->add_key(0);
+                e->get_active_span()->add_key(100);
+                layer->add_effect(e);
+            }
+        }
+        scenes[i]->add_layer(layer);
+    }
+    return scenes;
+}
+
+} // namespace
+
+// A nested scene shared at every level is drawn 4^depth times; each frame
+// draws at most the budget of nested scenes and says so once.
+TEST_F(SceneTest, NestedDrawsPerFrameStopAtTheBudget)
+{
+    struct CaseC {
+        int32_t m_i32Levels;
+        int32_t m_i32Expected;
+        bool m_bReported;
+    } cases[] = {
+        {3, 4 + 16 + 64, false},                // under the budget: everything
+        {6, SceneC::NESTED_DRAW_BUDGET, true},  // 4 + ... + 4096 = 5460
+        {16, SceneC::NESTED_DRAW_BUDGET, true}, // 4^16 + ... without a budget
+    };
+    for (const CaseC& c : cases) {
+        int32_t drawn = 0;
+        std::vector<SceneC*> scenes = shared_levels(c.m_i32Levels, 4, &drawn);
+        for (int frame = 0; frame < 2; ++frame) {
+            zx::DebugCaptureC debug;
+            drawn = 0;
+            scenes[0]->draw_layers(5, nullptr, nullptr);
+            EXPECT_EQ(drawn, c.m_i32Expected) << c.m_i32Levels << " levels, frame " << frame;
+            const std::string line = "nested scenes past 4096 draws in one frame are skipped\n";
+            EXPECT_EQ(debug.text(), c.m_bReported ? line : "") << c.m_i32Levels << " levels, frame " << frame;
+        }
+        for (SceneC* s : scenes)
+            s->release();
+    }
 }

@@ -61,12 +61,9 @@ std::vector<ReaderCaseC> reader_cases()
     std::vector<ReaderCaseC> cases;
 
     cases.push_back({"signature only", doc(), CHUNK_OK,
-                     {each(OpE::DOC_SIZE, 14, 13),
-                      // The file's end-of-file indicator is not set yet, so the
-                      // header read comes up short; not sticky.
-                      each(OpE::NEXT, CHUNK_ERR_READ, CHUNK_EOF), both(OpE::ERROR, CHUNK_OK),
+                     {each(OpE::DOC_SIZE, 14, 13), both(OpE::NEXT, CHUNK_EOF), both(OpE::ERROR, CHUNK_OK),
                       both(OpE::NEXT, CHUNK_EOF), both(OpE::DEPTH, 0)},
-                     {}});
+                     {"Load Doc: the data ends after 14 bytes where a chunk was expected."}});
 
     cases.push_back({"wrong signature", BytesC().text("TIRNA|ZORBANEY").header(1, 1, 12), CHUNK_ERR_FORMAT,
                      {both(OpE::NEXT, CHUNK_ERR_OPEN), both(OpE::POSITION, 0), both(OpE::DOC_SIZE, 0)},
@@ -121,15 +118,23 @@ std::vector<ReaderCaseC> reader_cases()
                       read(1, CHUNK_END), both(OpE::DEPTH, 1)},
                      {}});
 
-    cases.push_back({"one stray byte after the last chunk", doc().header(1, 1, 12).u8(0), CHUNK_OK,
-                     {both(OpE::NEXT, CHUNK_OK), both(OpE::EXIT, CHUNK_OK), each(OpE::ERROR, CHUNK_OK, CHUNK_END),
-                      each(OpE::NEXT, CHUNK_ERR_READ, CHUNK_END), each(OpE::ERROR, CHUNK_OK, CHUNK_END)},
+    // Stray bytes after the last chunk: the same from a file and from memory.
+    cases.push_back({"one stray byte after the last chunk ends the document", doc().header(1, 1, 12).u8(0),
+                     CHUNK_OK,
+                     {both(OpE::NEXT, CHUNK_OK), both(OpE::EXIT, CHUNK_OK), both(OpE::ERROR, CHUNK_END),
+                      both(OpE::NEXT, CHUNK_END), both(OpE::ERROR, CHUNK_END)},
                      {}});
+
+    cases.push_back({"five stray bytes after the last chunk are a short header",
+                     doc().header(1, 1, 12).u32(0).u8(0), CHUNK_OK,
+                     {both(OpE::NEXT, CHUNK_OK), both(OpE::EXIT, CHUNK_OK), both(OpE::ERROR, CHUNK_OK),
+                      both(OpE::NEXT, CHUNK_ERR_READ), both(OpE::ERROR, CHUNK_OK), both(OpE::NEXT, CHUNK_EOF)},
+                     {"Load Doc: 5 stray bytes at offset 26 are too few for a chunk."}});
 
     cases.push_back({"a header cut short is not sticky", doc().u32(1).u8(0), CHUNK_OK,
                      {both(OpE::NEXT, CHUNK_ERR_READ), both(OpE::ERROR, CHUNK_OK), both(OpE::DEPTH, 0),
                       both(OpE::NEXT, CHUNK_EOF)},
-                     {}});
+                     {"Load Doc: 5 stray bytes at offset 14 are too few for a chunk."}});
 
     cases.push_back({"a string of length 0", doc().header(1, 1, 18).field("").u32(0x55), CHUNK_OK,
                      {both(OpE::NEXT, CHUNK_OK), read_text(CHUNK_OK, ""), read_u32(0x55), both(OpE::EXIT, CHUNK_OK)},

@@ -451,6 +451,28 @@ TEST_F(FullscreenTest, InitPicksTheFirstLargeEnoughModeAndCloseRestoresTheDeskto
     }
 }
 
+TEST_F(FullscreenTest, ChosenSizeKeepsTheDesktopRateOrTheHighest)
+{
+    // A monitor offering 144, 120, 60 and 24 Hz at each size, listed lowest first.
+    std::vector<DisplayModeC> modes;
+    for (int32_t hz : {24, 60, 120, 144}) {
+        modes.push_back({1280, 720, 32, hz});
+        modes.push_back({1920, 1080, 32, hz});
+    }
+    struct CaseC {
+        int32_t m_i32DesktopRate;
+        int32_t m_i32Expected;
+    };
+    for (const CaseC& c : {CaseC{60, 60}, CaseC{144, 144}, CaseC{24, 24}, CaseC{75, 144}, CaseC{0, 144}}) {
+        set_headless_display(modes, {1920, 1080, 32, c.m_i32DesktopRate});
+        GLDeviceC* d = open_fullscreen(1280, 720, 32);
+        ASSERT_TRUE(m_bOpened);
+        EXPECT_EQ(d->get_display_mode(), (DisplayModeC{1280, 720, 32, c.m_i32Expected}))
+            << "desktop at " << c.m_i32DesktopRate << " Hz";
+        release_block(m_pDevice);
+    }
+}
+
 TEST_F(FullscreenTest, DestructorRestoresTheDisplay)
 {
     open_fullscreen(640, 480, 32);

@@ -1,5 +1,6 @@
-// The full-screen mode rule: ascending order, search from the first entry,
-// first large-enough mode of the requested depth wins.
+// The full-screen mode rule: ascending order with the default refresh rate
+// first, search from the first entry, first large-enough mode of the
+// requested depth wins.
 #include <gtest/gtest.h>
 
 #include "gldevice/display_mode.h"
@@ -11,15 +12,42 @@ DisplayModeC mode(int32_t w, int32_t h, int32_t bpp, int32_t hz = 60)
     return {w, h, bpp, hz};
 }
 
-TEST(DisplayModeTest, SortsAscendingBySizeThenDepthThenRate)
+TEST(DisplayModeTest, SortsAscendingBySizeThenDepthThenTheDefaultRate)
 {
     std::vector<DisplayModeC> modes = {mode(1280, 1024, 32), mode(800, 600, 32, 75), mode(800, 600, 16),
                                        mode(640, 480, 32), mode(800, 600, 32, 60), mode(800, 480, 32)};
     sort_display_modes(modes);
     const std::vector<DisplayModeC> expected = {mode(640, 480, 32), mode(800, 480, 32), mode(800, 600, 16),
-                                                mode(800, 600, 32, 60), mode(800, 600, 32, 75),
+                                                mode(800, 600, 32, 75), mode(800, 600, 32, 60),
                                                 mode(1280, 1024, 32)};
     EXPECT_EQ(modes, expected);
+}
+
+TEST(DisplayModeTest, ARateMonitorKeepsTheDesktopRateElseTheHighest)
+{
+    // The rates of one size as a display lists them, lowest first.
+    const std::vector<DisplayModeC> listed = {mode(1920, 1080, 32, 24), mode(1920, 1080, 32, 60),
+                                              mode(1920, 1080, 32, 120), mode(1920, 1080, 32, 144)};
+    struct CaseC {
+        int32_t m_i32Desktop;
+        std::vector<int32_t> m_rOrder;
+    };
+    const CaseC cases[] = {
+        {0, {144, 120, 60, 24}},  // unknown: highest first
+        {60, {60, 144, 120, 24}}, // the desktop's rate, then from the highest down
+        {144, {144, 120, 60, 24}},
+        {24, {24, 144, 120, 60}},
+        {75, {144, 120, 60, 24}}, // not offered at this size
+    };
+    for (const CaseC& c : cases) {
+        std::vector<DisplayModeC> modes = listed;
+        sort_display_modes(modes, c.m_i32Desktop);
+        std::vector<int32_t> order;
+        for (const DisplayModeC& m : modes)
+            order.push_back(m.m_i32RefreshRate);
+        EXPECT_EQ(order, c.m_rOrder) << "desktop at " << c.m_i32Desktop << " Hz";
+        EXPECT_EQ(find_display_mode(modes, 1920, 1080, 32), 0);
+    }
 }
 
 struct SearchCaseC {

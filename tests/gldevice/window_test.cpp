@@ -160,7 +160,7 @@ TEST_F(WindowTest, FullScreenTakesTheModeTheRulePicksAndGivesItBack)
     ASSERT_TRUE(get_sdl_backend()->initialize(&error)) << error;
     std::vector<DisplayModeC> modes = get_sdl_backend()->list_display_modes();
     ASSERT_FALSE(modes.empty());
-    sort_display_modes(modes);
+    sort_display_modes(modes, current_mode().m_i32RefreshRate);
     const int32_t bpp = GLDeviceC::get_desktop_bits_per_pixel();
     EXPECT_EQ(bpp, get_sdl_backend()->get_desktop_bits_per_pixel());
     const int32_t index = find_display_mode(modes, 640, 480, bpp);

@@ -425,6 +425,7 @@ TEST(Jpeg2000DecodeTest, ForgedHeaderSizesFailBeforeDecoding) {
         {60000, 60000, 60000, "picture too large: 60000 x 60000"},
         {16385, 16, 16385, "picture too large: 16385 x 16"},
         {9000, 8000, 9000, "picture too large: 9000 x 8000"},
+        {10923, 5462, 10923, "picture too large: 10923 x 5462"}, // texture 16384 x 8192
         {8000, 8000, 100, "too many tiles: 6400"},
         {60000, 60000, 236, "picture too large: 60000 x 60000"},
         {32, 32, 0, "JPEG-2000: invalid code stream header"},

@@ -304,6 +304,8 @@ TEST(JpegDecodeTest, HeaderSizesBeyondTheLimitFailBeforeDecoding) {
         {16385, 1, "picture too large: 16385 x 1"},
         {1, 16385, "picture too large: 1 x 16385"},
         {9000, 8000, "picture too large: 9000 x 8000"}, // 72 million pixels
+        // 60 million pixels, but its power-of-two texture is 16384 x 8192.
+        {10923, 5462, "picture too large: 10923 x 5462"},
         {16, 0, "JPEG: Empty JPEG image (DNL not supported)"},
     };
     for (const CaseC& c : cases) {
@@ -313,10 +315,13 @@ TEST(JpegDecodeTest, HeaderSizesBeyondTheLimitFailBeforeDecoding) {
         expect_failure(forged, c.m_szError);
     }
     // The limit itself is accepted; the forged picture then runs out of data.
-    BytesT forged = jpeg;
-    fixtures::put_u16(forged, frame + 5, 4096);
-    fixtures::put_u16(forged, frame + 7, 16384);
-    expect_cut_short(forged, "16384 x 4096");
+    // 10922 x 5462 rounds to 8192 x 8192, just at the limit too.
+    for (const auto& [w, h] : {std::pair{16384, 4096}, {10922, 5462}}) {
+        BytesT forged = jpeg;
+        fixtures::put_u16(forged, frame + 5, uint32_t(h));
+        fixtures::put_u16(forged, frame + 7, uint32_t(w));
+        expect_cut_short(forged, std::to_string(w) + " x " + std::to_string(h));
+    }
 }
 
 // Damaged bytes anywhere either fail with a reason or give a whole picture

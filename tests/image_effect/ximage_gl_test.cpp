@@ -2,7 +2,8 @@
 // drawn the way the run loop draws them (activate, clear, save the state,
 // render, restore) and their pixels read back. Covers the picture's
 // orientation, the border with and without the group's colour clear,
-// blending with destination-alpha factors, and the default face culling.
+// blending with destination-alpha factors, the default face culling, and
+// clears of a box without extent.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "animation/param.h"
+#include "builtin/image/blur_group.h"
 #include "builtin/image/border_group.h"
 #include "builtin/image/render_state_group.h"
 #include "builtin/image/ximage_attributes.h"
@@ -215,4 +217,49 @@ TEST_F(XImageGLTest, DestinationAlphaBlendingAddsInstead)
         draw(background);
         expect_rgb(at_layout(320, 240), r.m_rExpected, r.m_pWhat);
     }
+}
+
+// A box of zero width or height still sets its projection and scissor, so
+// the group's clears stay inside it and clear nothing; a frame without any
+// copy has no box and clears nothing either.
+TEST_F(XImageGLTest, ClearsOfABoxWithoutExtentClearNothing)
+{
+    render_int(RS_CLEAR_COLOR)->set_value(0, 1);
+    param_as<ColorParamC>(param(XIMAGE_GROUP_RENDER, RS_COLOR_VALUE))->set_value(0, ColorC{0, 1, 0, 1});
+    m_rEffect.set_default_file(0, &m_rHandle);
+    auto* scale = param_as<Vec2ParamC>(param(XIMAGE_GROUP_TRANSFORM, XIMAGE_TM_SCALE));
+    auto* blur = m_rEffect.get_param_group(XIMAGE_GROUP_BLUR);
+    struct RowC {
+        Vec2C m_rScale;
+        bool m_bNoCopy;
+        const char* m_pWhat;
+    } rows[] = {
+        {{0, 0}, false, "scale 0"},
+        {{0, 1}, false, "width 0"},
+        {{1, 0}, false, "height 0"},
+        {{1, 1}, true, "no copy at all"},
+    };
+    for (const RowC& r : rows) {
+        scale->set_value(0, r.m_rScale);
+        param_as<IntParamC>(blur->get_param(BLUR_PARAM_ENABLED))->set_value(0, r.m_bNoCopy ? 1 : 0);
+        param_as<IntParamC>(blur->get_param(BLUR_PARAM_TIME))->set_value(0, 1);
+        param_as<IntParamC>(blur->get_param(BLUR_PARAM_TIME + BLUR_SUB_FRAMES))->set_value(0, r.m_bNoCopy ? 0 : 1);
+        // A scissor over the whole window left by an earlier effect.
+        m_pDevice->activate();
+        m_pDevice->clear(CLEAR_COLOR | CLEAR_DEPTH, &NAVY, 1.0f, 0);
+        m_pDevice->push_state();
+        glScissor(0, 0, WIDTH, HEIGHT);
+        m_rEffect.render(0, &m_rDevices, nullptr);
+        m_pDevice->pop_state();
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << r.m_pWhat;
+        ASSERT_TRUE(m_pDevice->read_frame(&m_rPixels, nullptr, nullptr, true));
+        for (const auto& [x, y] : {std::pair{320.0f, 240.0f}, {4.0f, 4.0f}, {636.0f, 476.0f}})
+            expect_rgb(at_layout(x, y), {0, 0, 128}, r.m_pWhat);
+    }
+    // The same effect at scale 1 clears the window around its picture.
+    scale->set_value(0, Vec2C(0.5f, 0.5f));
+    param_as<IntParamC>(blur->get_param(BLUR_PARAM_ENABLED))->set_value(0, 0);
+    draw(NAVY);
+    expect_rgb(at_layout(100, 100), {0, 0, 128}, "outside the box");
+    expect_rgb(at_layout(200, 150), {0, 255, 0}, "inside the box, culled picture");
 }

@@ -1,13 +1,23 @@
 // "Scene to Image" on the OpenGL driver's headless surface: a nested scene
 // drawn into its pooled off-screen buffer at the asked time, its layout
 // stretched over the buffer and cleared to its own colour, then shown on a
-// quad in the window through `bind_texture`.
+// quad in the window through `bind_texture`; whatever state the window's
+// drawing left reaches neither the buffer nor the nested scene, and the
+// window's state is unchanged by the nested drawing.
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "animation/param.h"
+#include "builtin/image/render_state_group.h"
+#include "builtin/image/ximage_effect.h"
+#include "builtin/scene/scene_effect.h"
 #include "builtin/scene/scene_to_image.h"
+#include "foundation/debug_sink.h"
+#include "document/param_group.h"
 #include "gl_import_support.h"
 #include "gldevice/opengl_buffer.h"
 #include "gldevice/viewport_base.h"
@@ -126,6 +136,181 @@ TEST_F(SceneToImageGlTest, DrawingIntoTheBufferLeavesTheWindowAlone)
     EXPECT_TRUE(near_rgb(window_pixel(8, 8), {128, 128, 128}, 2));
     EXPECT_TRUE(near_rgb(window_pixel(56, 56), {128, 128, 128}, 2));
     EXPECT_EQ(m_pDevice->get_view()->get_layout()->m_rSecond.x, layout.m_rSecond.x);
+}
+
+// What the window's drawing may leave behind, as the nested drawing would
+// see it if it shared the window's context.
+struct WindowStateC {
+    GLboolean m_rColorMask[4];
+    GLboolean m_bCull;
+    GLint m_iCullMode;
+    GLboolean m_bBlend;
+    GLint m_iBlendDst;
+    GLboolean m_bLogicOp;
+    GLboolean m_bLighting;
+    GLboolean m_bTexture;
+    GLint m_iTexture;
+    GLint m_rScissor[4];
+    GLfloat m_rProjection[16];
+
+    static WindowStateC read()
+    {
+        WindowStateC s;
+        glGetBooleanv(GL_COLOR_WRITEMASK, s.m_rColorMask);
+        s.m_bCull = glIsEnabled(GL_CULL_FACE);
+        glGetIntegerv(GL_CULL_FACE_MODE, &s.m_iCullMode);
+        s.m_bBlend = glIsEnabled(GL_BLEND);
+        glGetIntegerv(GL_BLEND_DST, &s.m_iBlendDst);
+        s.m_bLogicOp = glIsEnabled(GL_COLOR_LOGIC_OP);
+        s.m_bLighting = glIsEnabled(GL_LIGHTING);
+        s.m_bTexture = glIsEnabled(GL_TEXTURE_2D);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.m_iTexture);
+        glGetIntegerv(GL_SCISSOR_BOX, s.m_rScissor);
+        glGetFloatv(GL_PROJECTION_MATRIX, s.m_rProjection);
+        return s;
+    }
+    bool operator==(const WindowStateC& o) const
+    {
+        return std::equal(m_rColorMask, m_rColorMask + 4, o.m_rColorMask) && m_bCull == o.m_bCull &&
+               m_iCullMode == o.m_iCullMode && m_bBlend == o.m_bBlend && m_iBlendDst == o.m_iBlendDst &&
+               m_bLogicOp == o.m_bLogicOp && m_bLighting == o.m_bLighting && m_bTexture == o.m_bTexture &&
+               m_iTexture == o.m_iTexture && std::equal(m_rScissor, m_rScissor + 4, o.m_rScissor) &&
+               std::equal(m_rProjection, m_rProjection + 16, o.m_rProjection);
+    }
+};
+
+// Raw OpenGL left behind by an effect of another library: masks, culling,
+// blending, logic op, lighting, scissor, a bound texture and a projection
+// that flattens everything.
+void leave_dirty_state(GLuint texture)
+{
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT_AND_BACK);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_ZERO);
+    glEnable(GL_COLOR_LOGIC_OP);
+    glLogicOp(GL_CLEAR);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glMatrixMode(GL_PROJECTION);
+    glScalef(0, 0, 0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+TEST_F(SceneToImageGlTest, NestedSceneStartsFromCleanStateWhateverTheWindowLeft)
+{
+    // The nested scene N: its blue layout, and a Scene Effect showing the
+    // green layout of scene M over the middle half of N ("Clear Layout" on).
+    FileHandleC* inner = m_rScenes.scene(64, 64);
+    importtest::NestedScenesC::scene_of(inner)->set_layout_color(ColorC{0, 1, 0, 1});
+    SceneEffectC sceneEffect;
+    static_cast<FileParamC*>(sceneEffect.get_param_group(1)->get_param(SCENE_EFFECT_PARAM_SCENE))
+        ->set_file(0, inner);
+    static_cast<Vec2ParamC*>(sceneEffect.get_param_group(0)->get_param(SCENE_EFFECT_PARAM_POSITION))
+        ->set_value(0, Vec2C(32, 32));
+    static_cast<Vec2ParamC*>(sceneEffect.get_param_group(0)->get_param(SCENE_EFFECT_PARAM_SCALE))
+        ->set_value(0, Vec2C(0.5f, 0.5f));
+    FileHandleC* outer = m_rScenes.scene(64, 64, {[&](int32_t t, DeviceSetC* d, FrameTimeC* f) {
+                                             sceneEffect.render(t, d, f);
+                                         }});
+    importtest::NestedScenesC::scene_of(outer)->set_layout_color(ColorC{0, 0, 1, 1});
+    m_pObject.reset(new SceneToImageC());
+    m_pObject->set_file(outer);
+
+    // Effects drawn in the window before: a default R-Odava (culling, depth
+    // test), one with its colour mask off, and raw OpenGL.
+    XImageEffectC plain;
+    XImageEffectC maskOff;
+    for (int32_t id : {RS_RED_MASK, RS_GREEN_MASK, RS_BLUE_MASK, RS_ALPHA_MASK})
+        static_cast<IntParamC*>(maskOff.get_param_group(XIMAGE_GROUP_RENDER)->get_param(id))->set_value(0, 0);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    struct CaseC {
+        const char* m_pName;
+        std::function<void()> m_rBefore;
+    };
+    const CaseC cases[] = {
+        {"default R-Odava", [&] { plain.render(0, m_pDevices, nullptr); }},
+        {"R-Odava with its colour mask off", [&] { maskOff.render(0, m_pDevices, nullptr); }},
+        {"raw OpenGL", [&] { leave_dirty_state(texture); }},
+    };
+    for (const CaseC& c : cases) {
+        SCOPED_TRACE(c.m_pName);
+        m_pDevice->activate();
+        m_pDevice->push_state();
+        c.m_rBefore();
+        const WindowStateC before = WindowStateC::read();
+        m_pObject->evaluate(0, m_pDevices, nullptr);
+        EXPECT_TRUE(WindowStateC::read() == before) << "the window's state changed";
+        m_pDevice->pop_state();
+
+        RenderBufferBaseC* buffer = SceneToImageC::get_pool_buffer(0);
+        ASSERT_NE(buffer, nullptr);
+        std::vector<uint8_t> pixels(64 * 64 * 4);
+        buffer->read_pixels(PIXELS_RGBA, pixels.data());
+        auto at = [&](int32_t x, int32_t y) {
+            const uint8_t* p = &pixels[(size_t(y) * 64 + size_t(x)) * 4];
+            return std::vector<int32_t>{p[0], p[1], p[2]};
+        };
+        EXPECT_TRUE(near_rgb(at(4, 4), BLUE, 2));
+        EXPECT_TRUE(near_rgb(at(60, 60), BLUE, 2));
+        EXPECT_TRUE(near_rgb(at(20, 20), GREEN, 2)) << "the Clear Layout box";
+        EXPECT_TRUE(near_rgb(at(44, 44), GREEN, 2)) << "the Clear Layout box";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    glDeleteTextures(1, &texture);
+}
+
+// A hostile document: 16 levels, each drawing the next level 4 times,
+// through Scene Effects or through R-Odava showing a Scene to Image. The
+// frame ends after the budget of nested scenes, saying so once.
+TEST_F(SceneToImageGlTest, FourfoldNestingSixteenDeepEndsItsFrame)
+{
+    for (bool throughBuffers : {false, true}) {
+        SCOPED_TRACE(throughBuffers ? "Scene to Image" : "Scene Effect");
+        importtest::NestedScenesC scenes;
+        std::vector<std::unique_ptr<EffectC, ReleaseC>> effects;
+        FileHandleC* next = scenes.scene(64, 64);
+        for (int32_t level = 0; level < 16; ++level) {
+            std::vector<importtest::RenderF> draws;
+            for (int32_t k = 0; k < 4; ++k) {
+                EffectC* effect = nullptr;
+                if (throughBuffers) {
+                    auto* image = new SceneToImageC();
+                    image->set_file(next);
+                    auto* picture = new XImageEffectC();
+                    picture->set_default_file(0, scenes.handle_for(image));
+                    effect = picture;
+                } else {
+                    auto* nested = new SceneEffectC();
+                    nested->set_default_file(0, next);
+                    effect = nested;
+                }
+                effects.emplace_back(effect);
+                draws.push_back([effect](int32_t t, DeviceSetC* d, FrameTimeC* f) { effect->render(t, d, f); });
+            }
+            next = scenes.scene(64, 64, draws);
+        }
+        SceneC* top = importtest::NestedScenesC::scene_of(next);
+        zx::DebugCaptureC debug;
+        m_pDevice->activate();
+        m_pDevice->push_state();
+        top->draw_layers(0, m_pDevices, nullptr);
+        m_pDevice->pop_state();
+        m_pDevice->flip();
+        const std::string line = "nested scenes past 4096 draws in one frame are skipped\n";
+        const std::string text = debug.text();
+        const size_t first = text.find(line);
+        EXPECT_NE(first, std::string::npos);
+        EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "said once";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        effects.clear();
+    }
 }
 
 } // namespace

@@ -370,6 +370,47 @@ TEST_F(PlayerLoadTest, TruncatedDocument)
     EXPECT_EQ(shown[0].rfind("Loading file failed.\n\n", 0), 0u);
 }
 
+// Stray bytes after the last chunk: a document loads the same from a file
+// and from memory, and a failure says why.
+TEST_F(PlayerLoadTest, StrayBytesAfterTheLastChunkReadTheSameFromFileAndMemory)
+{
+    const std::vector<uint8_t> good = document_with_files({{0x00010001, false, "A"}}, 0);
+    const std::string path = ::testing::TempDir() + "zx_stray_bytes_test.dmo";
+    struct CaseC {
+        size_t m_uStray;
+        int32_t m_i32Status;
+        const char* m_pWhy; // the error list's line, or none
+    };
+    for (const CaseC& c : {CaseC{0, CHUNK_OK, nullptr}, CaseC{1, CHUNK_OK, nullptr},
+                           CaseC{5, CHUNK_ERR_READ, "stray bytes"}, CaseC{11, CHUNK_ERR_READ, "stray bytes"}}) {
+        std::vector<uint8_t> data = good;
+        data.resize(good.size() + c.m_uStray, 0xAB);
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        }
+        std::vector<std::string> shown[2];
+        for (bool fromFile : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.m_uStray) + (fromFile ? " stray bytes, file" : " stray bytes, memory"));
+            make_player();
+            m_rMessages.clear();
+            EXPECT_EQ(fromFile ? m_pPlayer->load_document(path.c_str()) : load(data), c.m_i32Status);
+            shown[fromFile] = texts();
+            if (c.m_pWhy) {
+                const std::string line = "Load Doc: " + std::to_string(c.m_uStray) + " stray bytes at offset " +
+                                         std::to_string(good.size()) + " are too few for a chunk.\n";
+                ASSERT_EQ(shown[fromFile].size(), 1u);
+                EXPECT_NE(shown[fromFile][0].find(line), std::string::npos) << shown[fromFile][0];
+            } else {
+                EXPECT_TRUE(shown[fromFile].empty());
+                ASSERT_NE(m_pPlayer->get_scene(), nullptr);
+            }
+        }
+        EXPECT_EQ(shown[0], shown[1]);
+    }
+    std::remove(path.c_str());
+}
+
 namespace {
 std::vector<float>& progress_values()
 {
