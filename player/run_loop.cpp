@@ -130,6 +130,7 @@ int32_t PlayerC::run()
     GraphicsDeviceBaseC* g = get_graphics_device();
     if (!g)
         return -1;
+    prepare_frames(g);
 
     const double tps = FrameTimeC::ticks_per_second(m_pScene->get_beats_per_min(), m_pScene->get_tick_rate_factor());
     if (!zx::start_clock()) {
