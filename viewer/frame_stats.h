@@ -14,9 +14,9 @@ class FrameStatsC {
 public:
     // A frame shown at `secondsSinceStart`, `frameMs` after the one before.
     void add(double secondsSinceStart, double frameMs);
-    // Two lines: the frames after the first two seconds (count, median,
-    // 99th percentile, maximum and when it happened), then the first two
-    // seconds' maximum.
+    // Three lines: the frames after the first two seconds (count, median,
+    // 99th percentile, maximum and when it happened), the first two
+    // seconds' maximum, and the eight slowest frames after them.
     std::string report() const;
 
 private:

@@ -9,6 +9,12 @@
 
 namespace zx::viewer {
 
+namespace {
+// A playing stream's position moves every millisecond; standing still this
+// long, it has ended and the timer carries on from it.
+constexpr double MUSIC_ENDED_MS = 250.0;
+} // namespace
+
 PlaybackClockC::PlaybackClockC(MusicTransportC& music, double ticksPerSecond)
     : m_rMusic(music), m_dTicksPerSecond(ticksPerSecond)
 {
@@ -31,6 +37,8 @@ void PlaybackClockC::start(int32_t t)
 {
     m_bPaused = false;
     m_i32Held = t;
+    m_i32LastAnswer = t;
+    m_i64MusicMs = -1;
     m_rMusic.seek_ticks(t, m_dTicksPerSecond);
     m_rMusic.play();
     m_dBaseMs = timer_ms();
@@ -40,13 +48,25 @@ int32_t PlaybackClockC::now()
 {
     if (m_bPaused)
         return m_i32Held;
+    int32_t t = 0;
+    const double wall = timer_ms();
     if (m_rMusic.has_music()) {
+        const int64_t ms = m_rMusic.position_ms();
+        if (ms != m_i64MusicMs) {
+            m_i64MusicMs = ms;
+            m_dMusicMovedMs = wall;
+        }
+        const double still = wall - m_dMusicMovedMs;
+        const double playing = static_cast<double>(ms) + (still > MUSIC_ENDED_MS ? still : 0.0);
         // The stream's millisecond may still read the tick before the one it
         // was put at; the time never goes back past a seek.
-        return std::max(m_i32Held, FrameTimeC::ms_to_ticks(m_rMusic.position_ms(), m_dTicksPerSecond));
+        t = std::max(m_i32Held, FrameTimeC::ms_to_ticks(static_cast<int64_t>(playing), m_dTicksPerSecond));
+    } else {
+        const double ticks = m_i32Held + (wall - m_dBaseMs) * m_dTicksPerSecond * 0.001;
+        t = static_cast<int32_t>(std::min<double>(ticks, INT32_MAX));
     }
-    const double ticks = m_i32Held + (timer_ms() - m_dBaseMs) * m_dTicksPerSecond * 0.001;
-    return static_cast<int32_t>(std::min<double>(ticks, INT32_MAX));
+    m_i32LastAnswer = std::max(m_i32LastAnswer, t);
+    return m_i32LastAnswer;
 }
 
 void PlaybackClockC::set_paused(bool paused)
@@ -67,6 +87,8 @@ void PlaybackClockC::set_paused(bool paused)
 void PlaybackClockC::seek(int32_t t)
 {
     m_i32Held = t;
+    m_i32LastAnswer = t;
+    m_i64MusicMs = -1;
     m_dBaseMs = timer_ms();
     m_rMusic.seek_ticks(t, m_dTicksPerSecond);
 }

@@ -1,6 +1,6 @@
 // The viewer's document time: taken from the music's position while the
-// music plays, from a steady timer when there is none, and held still while
-// paused. Seeks move the music with the picture (sample-exact, through the
+// music plays, from a steady timer when there is none or once the music has
+// ended (its position standing still), and held still while paused. Seeks move the music with the picture (sample-exact, through the
 // transport). Main thread.
 #pragma once
 
@@ -32,6 +32,9 @@ private:
     bool m_bPaused = false;
     int32_t m_i32Held = 0;   // the tick while paused; where the timer or music restarted otherwise
     double m_dBaseMs = 0.0;  // timer reading at m_i32Held
+    int64_t m_i64MusicMs = -1;   // the music's last position, and when it last moved
+    double m_dMusicMovedMs = 0.0;
+    int32_t m_i32LastAnswer = 0; // never goes back between seeks
 };
 
 } // namespace zx::viewer

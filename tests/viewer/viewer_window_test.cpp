@@ -241,6 +241,33 @@ TEST_F(ViewerWindowTest, OverlayShowsAndHides)
     EXPECT_EQ(run->wait(20.0), 0) << run->output();
 }
 
+// --loop repeats the --from / --to range: after several turns of it the
+// viewer still runs, inside the range.
+TEST_F(ViewerWindowTest, LoopRepeatsTheRange)
+{
+    auto run = start("--from verse --to 1280T --loop --no-overlay"); // half a second
+    ASSERT_FALSE(m_sWindow.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    ASSERT_TRUE(run->running()) << run->output();
+    const int32_t paused = key_tick(*run, "space", 1);
+    EXPECT_GE(paused, 1024);
+    EXPECT_LT(paused, 1280);
+    EXPECT_EQ(shown_tick(m_sWindow), paused);
+    press_key(m_sWindow, "Escape");
+    EXPECT_EQ(run->wait(20.0), 0) << run->output();
+}
+
+// A document longer than its music plays on, on the timer, to its end.
+TEST_F(ViewerWindowTest, PlaysOnAfterTheMusicEnds)
+{
+    rendertest::make_test_mp3(m_sFolder + "/tune.mp3", 0.5);
+    const FinishedRunC r = run_to_end(m_sFolder, toolbox(),
+                                      std::string("--plugins '") + ZX_PLUGIN_FOLDER +
+                                          "' play doc.json --from 256T --to 1024T --no-overlay",
+                                      "SDL_AUDIODRIVER=dummy", 30.0);
+    EXPECT_EQ(r.m_iCode, 0) << r.m_sOutput;
+}
+
 // A marker that does not exist and a start past the end are said, and the
 // viewer plays what it can (here to --to, where it ends by itself).
 TEST_F(ViewerWindowTest, BadTimesAreSaidAndPlayingGoesOn)
