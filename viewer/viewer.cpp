@@ -2,6 +2,7 @@
 #include "viewer/viewer.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -104,6 +105,7 @@ private:
     double m_dStart = 0.0;
     double m_dLastFrame = 0.0;
     double m_dFrameMs = 0.0;
+    std::clock_t m_tLastCpu = 0;
     std::deque<double> m_rRecentFrames; // instants of the last second's frames
 };
 
@@ -293,13 +295,15 @@ void ViewerC::draw(int32_t t)
     m_pDevice->flip();
 
     const double now = seconds_now();
+    const std::clock_t cpu = std::clock();
     if (m_dLastFrame > 0.0) {
         m_dFrameMs = (now - m_dLastFrame) * 1000.0;
-        m_rStats.add(now - m_dStart, m_dFrameMs);
+        m_rStats.add(now - m_dStart, m_dFrameMs, static_cast<double>(cpu - m_tLastCpu) * 1000.0 / CLOCKS_PER_SEC);
     } else {
         m_dStart = now;
     }
     m_dLastFrame = now;
+    m_tLastCpu = cpu;
     m_rRecentFrames.push_back(now);
     while (!m_rRecentFrames.empty() && now - m_rRecentFrames.front() > 1.0)
         m_rRecentFrames.pop_front();
@@ -320,8 +324,12 @@ int ViewerC::run()
         zx::close_music();
         return 1;
     }
-    if (m_rOptions.m_bPrepare)
+    double prepareMs = 0.0;
+    if (m_rOptions.m_bPrepare) {
+        const double before = seconds_now();
         m_rPlayer.prepare_frames(m_pDevice);
+        prepareMs = (seconds_now() - before) * 1000.0;
+    }
     std::string why;
     if (m_rOverlay.load_font(&why))
         m_rOverlay.prepare(m_pDevice);
@@ -374,8 +382,11 @@ int ViewerC::run()
     zx::stop_music();
     m_rPlayer.end_run();
     zx::close_music();
-    if (m_rOptions.m_bFrameStats)
+    if (m_rOptions.m_bFrameStats) {
+        if (m_rOptions.m_bPrepare)
+            std::fprintf(stderr, "prepared before the first frame in %.0f ms\n", prepareMs);
         std::fputs(m_rStats.report().c_str(), stderr);
+    }
     return 0;
 }
 
