@@ -155,7 +155,8 @@ void ViewerC::take_scene()
 void ViewerC::on_key(int32_t key, int32_t modifiers)
 {
     const int32_t t = m_pClock->now();
-    switch (action_for_key(key, modifiers)) {
+    const ViewerActionE action = action_for_key(key, modifiers);
+    switch (action) {
     case ViewerActionE::NONE: break;
     case ViewerActionE::PAUSE: m_pClock->set_paused(!m_pClock->is_paused()); break;
     case ViewerActionE::BEAT_BACK: m_pClock->seek(step_beats(t, -1, m_rScale, m_i32Length)); break;
@@ -176,7 +177,7 @@ void ViewerC::on_key(int32_t key, int32_t modifiers)
         break;
     case ViewerActionE::OVERLAY: m_bShowOverlay = !m_bShowOverlay; break;
     }
-    if (m_pClock->is_paused())
+    if (m_pClock->is_paused() && action != ViewerActionE::NONE && action != ViewerActionE::OVERLAY)
         report_position();
 }
 
