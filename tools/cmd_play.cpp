@@ -96,7 +96,7 @@ int play(const PlayArgsC& args, const ToolContextC& context)
     }
     const viewer::DocumentSourceC source(args.m_sDocument);
     // Read before anything opens, so that a missing file is said at once.
-    (void)read_file(args.m_sDocument);
+    std::vector<uint8_t> fileBytes = read_file(args.m_sDocument);
     std::vector<uint8_t> music;
     if (!args.m_sMusic.empty())
         music = read_file(args.m_sMusic);
@@ -116,7 +116,7 @@ int play(const PlayArgsC& args, const ToolContextC& context)
         player.load_plugins(context.m_sPluginFolder.c_str());
     player.init(nullptr, args.m_bFullScreen);
     player.set_resolution(fullWidth, fullHeight);
-    const std::vector<uint8_t> document = source.read(player.get_class_registry());
+    const std::vector<uint8_t> document = source.from_file_bytes(std::move(fileBytes), player.get_class_registry());
     if (document.size() > UINT32_MAX)
         throw ToolErrorC("\"" + args.m_sDocument + "\" is too large for a document");
     const int32_t status = player.load_document_memory(document.data(), static_cast<uint32_t>(document.size()));

@@ -20,7 +20,11 @@ DocumentSourceC::DocumentSourceC(std::string path) : m_sPath(std::move(path))
 
 std::vector<uint8_t> DocumentSourceC::read(ClassRegistryC* registry) const
 {
-    std::vector<uint8_t> bytes = zx::tools::read_file(m_sPath);
+    return from_file_bytes(zx::tools::read_file(m_sPath), registry);
+}
+
+std::vector<uint8_t> DocumentSourceC::from_file_bytes(std::vector<uint8_t> bytes, ClassRegistryC* registry) const
+{
     if (!m_bJson)
         return bytes;
     zx::tools::BuildOptionsC options;

@@ -21,6 +21,8 @@ public:
     // The document's bytes; zx::tools::ToolErrorC with the reason (a file
     // that cannot be read, JSON that does not build).
     std::vector<uint8_t> read(ClassRegistryC* registry) const;
+    // The same from the file's bytes, already read.
+    std::vector<uint8_t> from_file_bytes(std::vector<uint8_t> bytes, ClassRegistryC* registry) const;
 
 private:
     std::string m_sPath;
