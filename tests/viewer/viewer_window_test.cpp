@@ -135,8 +135,9 @@ protected:
 } // namespace
 
 // Space pauses (the picture holds still), Right / Left step one beat,
-// Shift+Left a bar, Page Down / Up jump between markers, Home to the start;
-// every jump moves the music to its exact sample.
+// Shift+Left a bar, Page Down / Up jump between markers, Home to the start,
+// L loops the section around the time; every jump moves the music to its
+// exact sample.
 TEST_F(ViewerWindowTest, PauseStepsAndMarkerJumps)
 {
     auto run = start("--from 512T --no-overlay");
@@ -168,6 +169,17 @@ TEST_F(ViewerWindowTest, PauseStepsAndMarkerJumps)
         EXPECT_EQ(key_tick(*run, s.key, ++lines), s.tick);
         EXPECT_EQ(shown_tick(m_sWindow), s.tick);
     }
+
+    // L loops the section between "verse" and "chorus" (1024 to 3072, four
+    // seconds): 2.5 s of playing from 2048 would pass 3072 without it.
+    EXPECT_EQ(key_tick(*run, "l", ++lines), 2048);
+    press_key(m_sWindow, "space");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const int32_t looped = key_tick(*run, "space", ++lines);
+    EXPECT_GE(looped, 1024);
+    EXPECT_LT(looped, 3072);
+    EXPECT_EQ(shown_tick(m_sWindow), looped);
+
     press_key(m_sWindow, "Escape");
     EXPECT_EQ(run->wait(20.0), 0) << run->output();
 
