@@ -100,6 +100,7 @@ private:
     std::unique_ptr<FileWatcherC> m_pWatcher;
     double m_dChangedAt = -1.0;
     std::vector<uint8_t> m_rBytes; // the document reloaded last, kept while it plays
+    bool m_bBroken = false;        // a reload lost the document: the viewer ends
 
     FrameStatsC m_rStats;
     double m_dStart = 0.0;
@@ -242,9 +243,9 @@ bool ViewerC::reload()
     set_message_presenter(previous);
     m_rBytes = std::move(bytes);
     if (status != 0 || !m_rPlayer.begin_run()) {
-        // The same bytes loaded a moment ago; nothing is left to show.
-        m_rErrors = {"reload failed after a trial load passed (status " + std::to_string(status) + ")"};
-        say(m_rErrors.front());
+        // The same bytes loaded a moment ago; nothing whole is left to show.
+        say("reload failed after a trial load passed (status " + std::to_string(status) + "); closing");
+        m_bBroken = true;
         return false;
     }
     m_rPlayer.notify_start();
@@ -359,6 +360,8 @@ int ViewerC::run()
             }
         } else {
             poll_watcher();
+            if (m_bBroken)
+                break;
             int32_t t = m_pClock->now();
             const TickRangeC range = active_range();
             if (t >= range.m_i32To) {
@@ -388,7 +391,7 @@ int ViewerC::run()
             std::fprintf(stderr, "prepared before the first frame in %.0f ms\n", prepareMs);
         std::fputs(m_rStats.report().c_str(), stderr);
     }
-    return 0;
+    return m_bBroken ? 1 : 0;
 }
 
 } // namespace

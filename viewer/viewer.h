@@ -40,7 +40,8 @@ struct ViewerOptionsC {
 // Plays the document already loaded into `player` (from `source`). `lookup`
 // finds the sound library's extra calls (null without a library). Returns 0
 // after a playback that ran (the end of the range without --loop or
-// --watch, Escape or closing the window), 1 when no window could open.
+// --watch, Escape or closing the window), 1 when no window could open or a
+// reload lost the document after its trial load had passed.
 int run_viewer(PlayerC& player, const DocumentSourceC& source, const ViewerOptionsC& options,
                const SoundSymbolLookupF& lookup);
 
