@@ -8,7 +8,9 @@
 //
 // - BM_ClockSimulated: PlayClockC fed simulated callbacks (period in ms,
 //   jitter +-ms, device clock +300 ppm) for five simulated minutes; jitter
-//   counted after the first five seconds (fit_*) and from the start (start_*).
+//   counted after the first five seconds (fit_*) and from the start (start_*);
+//   the error against the true heard position from 0.1 s to 1 s (err_0_1s_*)
+//   and from 1 s to 5 s (err_1_5s_*; target <= 2 ms).
 // - BM_ClockPlayback: fmod.so playing a 10 s MP3 on SDL's silent driver, its
 //   FSOUND_Stream_GetTime read every millisecond of real time, against one
 //   line for the whole run and against a line per second (local_*); the
@@ -117,7 +119,7 @@ void BM_ClockSimulated(benchmark::State& state)
         positions.reserve(300000);
         uint64_t k = 0;
         double next = start + jitter(rng);
-        double previous = -1.0, maxStep = 0.0, lastError = 0.0;
+        double previous = -1.0, maxStep = 0.0, lastError = 0.0, firstSecondError = 0.0, earlyError = 0.0;
         int backward = 0;
         for (int ms = 0; ms < seconds * 1000; ++ms) {
             const double t = ms / 1000.0;
@@ -133,6 +135,10 @@ void BM_ClockSimulated(benchmark::State& state)
             }
             previous = position;
             lastError = position - std::max(0.0, t - start) * trueRate * 1000.0 / RATE;
+            if (t >= start + 0.1 && t < 1.0)
+                firstSecondError = std::max(firstSecondError, std::fabs(lastError));
+            else if (t >= 1.0 && t < settle)
+                earlyError = std::max(earlyError, std::fabs(lastError));
             times.push_back(t);
             positions.push_back(position);
         }
@@ -143,6 +149,8 @@ void BM_ClockSimulated(benchmark::State& state)
         state.counters["start_rms_ms"] = whole.rms;
         state.counters["start_max_ms"] = whole.max;
         state.counters["drift_5min_ms"] = lastError;
+        state.counters["err_0_1s_max_ms"] = firstSecondError;
+        state.counters["err_1_5s_max_ms"] = earlyError;
         state.counters["backward_steps"] = backward;
         state.counters["max_step_ms"] = maxStep;
     }

@@ -16,4 +16,11 @@ public:
     virtual bool peek_message(uint32_t* message) = 0;
     // Posts a message to the window itself (as Escape and close do).
     virtual void post_message(uint32_t message) = 0;
+    // The parameters of the message peek_message removed last: for key
+    // messages the key and its modifier bits (gl_surface.h).
+    virtual void get_message_params(int32_t* a, int32_t* b)
+    {
+        *a = 0;
+        *b = 0;
+    }
 };

@@ -9,8 +9,8 @@ void GLDeviceWindowC::collect_input()
     while (m_pSurface && m_pSurface->poll_event(&e)) {
         switch (e.m_eType) {
         case SurfaceEventE::CLOSE: post({DEVICE_MSG_CLOSE, 0, 0}); break;
-        case SurfaceEventE::KEY_DOWN: post({DEVICE_MSG_KEYDOWN, e.m_i32A, 0}); break;
-        case SurfaceEventE::KEY_UP: post({DEVICE_MSG_KEYUP, e.m_i32A, 0}); break;
+        case SurfaceEventE::KEY_DOWN: post({DEVICE_MSG_KEYDOWN, e.m_i32A, e.m_i32B}); break;
+        case SurfaceEventE::KEY_UP: post({DEVICE_MSG_KEYUP, e.m_i32A, e.m_i32B}); break;
         case SurfaceEventE::CHAR: post({DEVICE_MSG_CHAR, e.m_i32A, 0}); break;
         case SurfaceEventE::RESIZE: post({DEVICE_MSG_SIZE, e.m_i32A, e.m_i32B}); break;
         case SurfaceEventE::MOUSE_MOVE: post({DEVICE_MSG_MOUSEMOVE, e.m_i32A, e.m_i32B}); break;
@@ -31,6 +31,7 @@ bool GLDeviceWindowC::peek_message(uint32_t* message)
         return false;
     const DeviceMessageC m = m_rQueue.front();
     m_rQueue.pop_front();
+    m_rLast = m;
     if (message)
         *message = m.m_ui32Id;
     m_pDevice->handle_message(m);

@@ -42,6 +42,11 @@ public:
     bool peek_message(uint32_t* message) override;
     void post_message(uint32_t message) override { post({message, 0, 0}); }
     void post(const DeviceMessageC& message) { m_rQueue.push_back(message); }
+    void get_message_params(int32_t* a, int32_t* b) override
+    {
+        *a = m_rLast.m_i32A;
+        *b = m_rLast.m_i32B;
+    }
 
 private:
     void collect_input();
@@ -49,4 +54,5 @@ private:
     GLDeviceC* m_pDevice;
     GLSurfaceC* m_pSurface;
     std::deque<DeviceMessageC> m_rQueue;
+    DeviceMessageC m_rLast;
 };

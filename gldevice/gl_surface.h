@@ -47,6 +47,18 @@ struct SurfaceEventC {
 };
 
 constexpr int32_t SURFACE_KEY_ESCAPE = 27;
+// Keys without a character, the same on every back end.
+constexpr int32_t SURFACE_KEY_LEFT = 0x10001;
+constexpr int32_t SURFACE_KEY_RIGHT = 0x10002;
+constexpr int32_t SURFACE_KEY_UP = 0x10003;
+constexpr int32_t SURFACE_KEY_DOWN = 0x10004;
+constexpr int32_t SURFACE_KEY_PAGE_UP = 0x10005;
+constexpr int32_t SURFACE_KEY_PAGE_DOWN = 0x10006;
+constexpr int32_t SURFACE_KEY_HOME = 0x10007;
+constexpr int32_t SURFACE_KEY_END = 0x10008;
+// Modifier bits in m_i32B of KEY_DOWN and KEY_UP.
+constexpr int32_t SURFACE_MOD_SHIFT = 1;
+constexpr int32_t SURFACE_MOD_CTRL = 2;
 
 struct SurfaceRectC {
     int32_t m_i32X = 0;

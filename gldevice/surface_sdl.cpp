@@ -29,6 +29,33 @@
 
 namespace {
 
+// SDL's codes of the keys without a character, and the surface's own.
+constexpr struct {
+    SDL_Keycode m_iSdl;
+    int32_t m_i32Surface;
+} KEY_TABLE[] = {
+    {SDLK_LEFT, SURFACE_KEY_LEFT},       {SDLK_RIGHT, SURFACE_KEY_RIGHT},
+    {SDLK_UP, SURFACE_KEY_UP},           {SDLK_DOWN, SURFACE_KEY_DOWN},
+    {SDLK_PAGEUP, SURFACE_KEY_PAGE_UP},  {SDLK_PAGEDOWN, SURFACE_KEY_PAGE_DOWN},
+    {SDLK_HOME, SURFACE_KEY_HOME},       {SDLK_END, SURFACE_KEY_END},
+};
+
+int32_t surface_key(SDL_Keycode key)
+{
+    for (const auto& k : KEY_TABLE)
+        if (k.m_iSdl == key)
+            return k.m_i32Surface;
+    return key;
+}
+
+SDL_Keycode platform_key(int32_t key)
+{
+    for (const auto& k : KEY_TABLE)
+        if (k.m_i32Surface == key)
+            return k.m_iSdl;
+    return key;
+}
+
 class SDLSurfaceC;
 
 // Pixel size in bits as a Windows display reports it (32 for XRGB8888).
@@ -262,9 +289,11 @@ void SDLBackendC::pump_events()
         case SDL_KEYUP: {
             if (!(s = find_surface(e.key.windowID)))
                 break;
-            const int32_t key = e.key.keysym.sym;
+            const int32_t key = surface_key(e.key.keysym.sym);
             const bool down = e.type == SDL_KEYDOWN;
-            s->push({down ? SurfaceEventE::KEY_DOWN : SurfaceEventE::KEY_UP, key, 0});
+            const int32_t mods = ((e.key.keysym.mod & KMOD_SHIFT) ? SURFACE_MOD_SHIFT : 0) |
+                                 ((e.key.keysym.mod & KMOD_CTRL) ? SURFACE_MOD_CTRL : 0);
+            s->push({down ? SurfaceEventE::KEY_DOWN : SurfaceEventE::KEY_UP, key, mods});
             // Control characters come from keys, not from text input.
             if (down && (key == SDLK_ESCAPE || key == SDLK_RETURN || key == SDLK_TAB || key == SDLK_BACKSPACE))
                 s->push({SurfaceEventE::CHAR, key, 0});
@@ -491,8 +520,10 @@ bool SDLSurfaceC::simulate_event(const SurfaceEventC& event)
         e.type = event.m_eType == SurfaceEventE::KEY_DOWN ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.windowID = m_ui32WindowId;
         e.key.state = event.m_eType == SurfaceEventE::KEY_DOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = event.m_i32A;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(event.m_i32A);
+        e.key.keysym.sym = platform_key(event.m_i32A);
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+        e.key.keysym.mod = static_cast<Uint16>(((event.m_i32B & SURFACE_MOD_SHIFT) ? KMOD_LSHIFT : 0) |
+                                               ((event.m_i32B & SURFACE_MOD_CTRL) ? KMOD_LCTRL : 0));
         break;
     case SurfaceEventE::CHAR:
         e.type = SDL_TEXTINPUT;

@@ -155,6 +155,8 @@ bool is_sound_initialised() { return g_rMusic.m_bInitialised; }
 
 bool has_music_stream() { return g_rMusic.m_bInitialised && g_rMusic.m_pStream; }
 
+FSOUND_STREAM* get_music_stream() { return has_music_stream() ? g_rMusic.m_pStream : nullptr; }
+
 int64_t read_timer_ms()
 {
     using namespace std::chrono;

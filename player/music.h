@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+struct FSOUND_STREAM;
+
 namespace zx {
 
 // Initialises the library (44100 Hz, 32 channels) and opens the music: from
@@ -46,6 +48,9 @@ void close_music();
 
 bool is_sound_initialised();
 bool has_music_stream();
+// The open stream, for a host that moves it itself (the author's viewer);
+// null when there is none.
+FSOUND_STREAM* get_music_stream();
 
 // Milliseconds of a steady, high-resolution clock, truncated; the origin is
 // arbitrary (only differences mean anything).

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "classes/class_registry.h"
 #include "player/device_notify.h"
@@ -73,6 +74,13 @@ public:
     void draw_frame(GraphicsDeviceBaseC* device, int32_t ticks);
     // Releases scene, file list, device set and frame time.
     void end_run();
+    // Before the first frame (frame_preparation.cpp): every picture's texture
+    // made and a frame drawn, not shown, at each switch time, so that no
+    // first use stalls playback.
+    void prepare_frames(GraphicsDeviceBaseC* device);
+    // The times prepare_frames draws: 0 and every layer and effect span key
+    // inside the scene, sorted, at most 256.
+    std::vector<int32_t> get_preparation_times() const;
 
     SceneC* get_scene() const { return m_pScene; }
     ImportListC* get_file_list() const { return m_pFileList; }

@@ -136,6 +136,7 @@ int32_t PlayerC::run()
         zx::close_music();
         return -1;
     }
+    prepare_frames(g);
 
     const double tps =
         FrameTimeC::playback_ticks_per_second(m_pScene->get_beats_per_min(), m_pScene->get_tick_rate_factor());

@@ -54,4 +54,11 @@ FSOUND_API signed char FSOUND_SetOutput(int outputtype) { return sound_system().
 
 FSOUND_API signed char FSOUND_SetBufferSize(int len_ms) { return sound_system().set_buffer_size(len_ms) ? 1 : 0; }
 
+FSOUND_API signed char FSOUND_Stream_SeekFrame(FSOUND_STREAM* stream, unsigned int frame)
+{
+    return sound_system().seek_frame(stream, frame) ? 1 : 0;
+}
+
+FSOUND_API int FSOUND_Stream_GetRate(FSOUND_STREAM* stream) { return sound_system().get_rate(stream); }
+
 } // extern "C"

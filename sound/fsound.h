@@ -87,6 +87,8 @@ typedef int (*FSOUND_Stream_GetLengthMs_F)(FSOUND_STREAM* stream);
 typedef signed char (*FSOUND_SetPan_F)(int channel, int pan);
 typedef signed char (*FSOUND_SetOutput_F)(int outputtype);
 typedef signed char (*FSOUND_SetBufferSize_F)(int len_ms);
+typedef signed char (*FSOUND_Stream_SeekFrame_F)(FSOUND_STREAM* stream, unsigned int frame);
+typedef int (*FSOUND_Stream_GetRate_F)(FSOUND_STREAM* stream);
 
 /* mixrate 8000..192000 (a hint), maxchannels 1..256, flags ignored. Non-zero
  * on success; FMOD_ERR_BUSY when already initialised. */
@@ -121,6 +123,16 @@ FSOUND_API signed char FSOUND_SetOutput(int outputtype);
 /* Output buffer length in ms, 1..1000, rounded to a power-of-two frame count
  * at the mixing rate; before FSOUND_Init only. */
 FSOUND_API signed char FSOUND_SetBufferSize(int len_ms);
+
+/* Sample-exact seeking, for hosts that step through a stream (an author's
+ * viewer): the stream continues, or starts when played, with exactly the
+ * frame asked for (clamped to the length), whatever millisecond it falls
+ * in; the position reads floor(frame * 1000 / rate) until output resumes.
+ * Frames count at FSOUND_Stream_GetRate, the rate the stream plays at (the
+ * output's, which may differ from the mixing rate asked for). */
+FSOUND_API signed char FSOUND_Stream_SeekFrame(FSOUND_STREAM* stream, unsigned int frame);
+/* Frames per second of the stream; 0 on failure. */
+FSOUND_API int FSOUND_Stream_GetRate(FSOUND_STREAM* stream);
 
 #ifdef __cplusplus
 }

@@ -16,11 +16,13 @@ constexpr double WINDOW_SECONDS = 12.0;
 // plausibly be from nominal; together they say how much the fitted slope is
 // trusted over the nominal rate while few reports exist.
 constexpr double REPORT_SPREAD_SECONDS = 0.002;
-constexpr double RATE_TOLERANCE = 0.01;
+constexpr double RATE_TOLERANCE = 0.001;
 constexpr double MAX_RATE_ERROR = 0.1;
 // Small differences between glide and fit are slewed out over this time;
 // larger ones are jumped (forward) or waited out (backward).
 constexpr double SLEW_SECONDS = 0.5;
+constexpr double YOUNG_SLEW_SECONDS = 0.1;
+constexpr double YOUNG_SLEW_FACTOR = 0.5;
 constexpr double SNAP_SECONDS = 0.1;
 // A report this far from the fit is an outlier or the sign of a jump.
 constexpr double OUTLIER_SECONDS = 0.02;
@@ -173,7 +175,10 @@ void PlayClockC::on_callback(TimeT tNow, uint64_t ui64Frame)
         m_rGlide = LineC{report.m_dTime, dTarget, rFit.m_dSlope};
         return;
     }
-    const double dSlope = std::clamp(rFit.m_dSlope + dDifference / SLEW_SECONDS,
+    // While few reports exist the glide starts from one report's jittered
+    // instant; it follows the fit faster until the fit has settled.
+    const double dSlew = std::clamp(report.m_dTime * YOUNG_SLEW_FACTOR, YOUNG_SLEW_SECONDS, SLEW_SECONDS);
+    const double dSlope = std::clamp(rFit.m_dSlope + dDifference / dSlew,
                                      0.25 * rFit.m_dSlope, 2.0 * rFit.m_dSlope);
     m_rGlide = LineC{report.m_dTime, dGlide, dSlope};
 }

@@ -4,7 +4,8 @@
 // stream frame that starts the buffer it is about to fill. Callback instants
 // jitter by milliseconds, so the clock fits a line through the reports of the
 // last twelve seconds (the slope leaning on the nominal rate until enough reports
-// exist) and glides towards that line instead of jumping to each report:
+// exist) and glides towards that line instead of jumping to each report, faster
+// in the first seconds, while the glide still carries the first report's jitter:
 // - the position grows smoothly between and across callbacks;
 // - it never goes backwards, except through restart();
 // - it waits at the restart frame until the first report, and stays behind

@@ -234,6 +234,24 @@ bool SoundSystemC::set_time(FSOUND_STREAM* pHandle, int iMs)
     return true;
 }
 
+bool SoundSystemC::seek_frame(FSOUND_STREAM* pHandle, uint64_t ui64Frame)
+{
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
+    SoundStreamC* pStream = stream_of(pHandle);
+    if (!pStream)
+        return false;
+    if (!pStream->set_position(ui64Frame))
+        return fail(FMOD_ERR_FILE_BAD);
+    return true;
+}
+
+int SoundSystemC::get_rate(FSOUND_STREAM* pHandle)
+{
+    std::lock_guard<std::mutex> rLock(m_rApiMutex);
+    SoundStreamC* pStream = stream_of(pHandle);
+    return pStream ? static_cast<int>(pStream->rate()) : 0;
+}
+
 int SoundSystemC::get_time(FSOUND_STREAM* pHandle)
 {
     const auto tNow = SoundStreamC::TimeT::clock::now();

@@ -35,6 +35,8 @@ public:
     int play(int iChannel, FSOUND_STREAM* pHandle);
     bool stop(FSOUND_STREAM* pHandle);
     bool set_time(FSOUND_STREAM* pHandle, int iMs);
+    bool seek_frame(FSOUND_STREAM* pHandle, uint64_t ui64Frame);
+    int get_rate(FSOUND_STREAM* pHandle);
     int get_time(FSOUND_STREAM* pHandle);
     int get_length_ms(FSOUND_STREAM* pHandle);
     bool set_pan(int iChannel, int iPan);

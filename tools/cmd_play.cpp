@@ -1,5 +1,7 @@
-// `zorbanex play DOC [--music FILE] [--fullscreen] [--resolution WxH]`: plays a
-// document from disk in a window, or full screen at the given size (0 x 0,
+// `zorbanex play DOC [--music FILE] [--fullscreen] [--resolution WxH]
+// [--from T] [--to T] [--loop] [--watch] [--frame-stats]`: plays a document
+// (.dmo, or .json built in memory) from disk in the author's viewer
+// (viewer/viewer.h), in a window or full screen at the given size (0 x 0,
 // the default, is the layout size, as the player takes it), without the
 // setup dialog. Escape or closing the window ends it.
 //
@@ -30,6 +32,9 @@
 #include "tools/soundtrack.h"
 #include "tools/tool_platform.h"
 #include "tools/tool_session.h"
+#include "viewer/document_source.h"
+#include "viewer/keys.h"
+#include "viewer/viewer.h"
 
 namespace zx::tools {
 
@@ -44,6 +49,9 @@ struct PlayArgsC {
     std::string m_sMusic;
     std::string m_sResolution;
     bool m_bFullScreen = false;
+    viewer::ViewerOptionsC m_rViewer;
+    bool m_bNoPrepare = false;
+    bool m_bNoOverlay = false;
 };
 
 void warn(const std::string& text) { std::fprintf(stderr, "zorbanex play: %s\n", text.c_str()); }
@@ -93,7 +101,9 @@ int play(const PlayArgsC& args, const ToolContextC& context)
         fullWidth = size->first;
         fullHeight = size->second;
     }
-    const std::vector<uint8_t> document = read_file(args.m_sDocument);
+    const viewer::DocumentSourceC source(args.m_sDocument);
+    // Read before anything opens, so that a missing file is said at once.
+    std::vector<uint8_t> fileBytes = read_file(args.m_sDocument);
     std::vector<uint8_t> music;
     if (!args.m_sMusic.empty())
         music = read_file(args.m_sMusic);
@@ -112,6 +122,7 @@ int play(const PlayArgsC& args, const ToolContextC& context)
     register_plugins(*player.get_class_registry(), context.plugin_folders());
     player.init(nullptr, args.m_bFullScreen);
     player.set_resolution(fullWidth, fullHeight);
+    const std::vector<uint8_t> document = source.from_file_bytes(std::move(fileBytes), player.get_class_registry());
     if (document.size() > UINT32_MAX)
         throw ToolErrorC("\"" + args.m_sDocument + "\" is too large for a document");
     const int32_t status = player.load_document_memory(document.data(), static_cast<uint32_t>(document.size()));
@@ -144,7 +155,15 @@ int play(const PlayArgsC& args, const ToolContextC& context)
     });
     GLDeviceC::set_surface_kind(GLSurfaceKindE::WINDOW);
     hide_cursor();
-    const int32_t result = player.run();
+    viewer::ViewerOptionsC options = args.m_rViewer;
+    options.m_bFullScreen = args.m_bFullScreen;
+    options.m_bPrepare = !args.m_bNoPrepare;
+    options.m_bOverlay = !args.m_bNoOverlay;
+    options.m_rPluginFolders = context.plugin_folders();
+    SoundSymbolLookupF lookup;
+    if (sound)
+        lookup = [&library](const char* name) { return library.symbol(name); };
+    const int32_t result = viewer::run_viewer(player, source, options, lookup);
     show_cursor();
     set_message_presenter(previous);
     return result == 0 ? 0 : 1;
@@ -155,14 +174,26 @@ int play(const PlayArgsC& args, const ToolContextC& context)
 void add_play_command(CLI::App& app, ToolContextC& context)
 {
     auto args = std::make_shared<PlayArgsC>();
-    CLI::App* sub = app.add_subcommand("play", "Play a document in a window (Escape ends it), without the setup dialog");
-    sub->add_option("DOC", args->m_sDocument, "Document to play")->required();
+    CLI::App* sub = app.add_subcommand(
+        "play", "View a document in a window (Escape ends it): pause, seek, markers, loops, overlay, live reload");
+    sub->add_option("DOC", args->m_sDocument, "Document to play: .dmo, or .json built in memory")->required();
     sub->add_option("--music", args->m_sMusic,
                     "MP3 to play (default: the document's music, next to it, then by its bare name)");
     sub->add_flag("--fullscreen", args->m_bFullScreen, "Play full screen");
     sub->add_option("--resolution", args->m_sResolution,
                     "Full-screen size WIDTHxHEIGHT (default: the document's layout size)");
-    sub->footer("Frames are swapped in step with the display's refresh (adaptive vsync where the driver has "
+    sub->add_option("--from", args->m_rViewer.m_sFrom, "Start here: seconds (1.5), ticks (4096T) or a marker name");
+    sub->add_option("--to", args->m_rViewer.m_sTo, "End before this: seconds, ticks (T) or a marker name");
+    sub->add_flag("--loop", args->m_rViewer.m_bLoop, "Repeat the --from / --to range");
+    sub->add_flag("--watch", args->m_rViewer.m_bWatch,
+                  "Read the document again whenever its file changes, keeping time and pause");
+    sub->add_flag("--frame-stats", args->m_rViewer.m_bFrameStats,
+                  "At the end, print the frame-time distribution (median, 99th percentile, max)");
+    sub->add_flag("--no-prepare", args->m_bNoPrepare,
+                  "Do not make textures and buffers before the first frame (to measure what that saves)");
+    sub->add_flag("--no-overlay", args->m_bNoOverlay, "Start with the overlay hidden (Tab shows it)");
+    sub->footer(std::string(viewer::VIEWER_KEY_HELP) +
+                "\nFrames are swapped in step with the display's refresh (adaptive vsync where the driver has "
                 "it); ZORBANEX_VSYNC=0 swaps without waiting.");
     sub->callback([args, &context]() { context.m_iExitCode = run_command("play", [&]() { return play(*args, context); }); });
 }

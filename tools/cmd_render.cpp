@@ -27,15 +27,17 @@ void add_render_command(CLI::App& app, ToolContextC& context)
                     "MP3 for the video's sound (default: the document's music, next to it, then by its bare name)");
     sub->add_option("--fps", args->m_sFps, "Frames per second: N, N/D or a decimal (default 30)");
     sub->add_option("--size", args->m_sSize, "Frame size WIDTHxHEIGHT (default: the document's layout size)");
-    sub->add_option("--from", args->m_sFrom, "Start at this many seconds");
-    sub->add_option("--to", args->m_sTo, "End before this many seconds");
+    sub->add_option("--from", args->m_sFrom, "Start here: seconds (1.5), ticks (4096T) or a marker name");
+    sub->add_option("--to", args->m_sTo, "End before this: seconds, ticks (T) or a marker name");
     sub->add_flag("-q,--quiet", args->m_bQuiet, "No progress and no closing line");
     sub->callback([args, &context]() {
         context.m_iExitCode = run_command("render", [&]() {
-            const RenderOptionsC options = parse_render_args(*args);
+            RenderOptionsC options = parse_render_args(*args);
             const std::vector<uint8_t> bytes = read_file(options.m_sDocument);
             ToolSessionC session(context.plugin_folders());
             session.load(bytes, options.m_sDocument);
+            if (session.player().get_scene())
+                resolve_render_times(options, *session.player().get_scene());
             return render_document(session.player(), options);
         });
     });

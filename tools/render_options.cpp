@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "gldevice/gl_surface.h"
+#include "document/scene.h"
+#include "tools/time_text.h"
 #include "tools/tool_session.h"
 
 namespace zx::tools {
@@ -43,12 +45,21 @@ std::string seconds_text(int64_t ns)
     return s + " s";
 }
 
-int64_t seconds_option(const std::string& name, const std::string& text)
+// Seconds into *ns; ticks and marker names into *later, for after the load.
+void time_option(const std::string& name, const std::string& text, std::optional<int64_t>* ns, std::string* later)
 {
-    const auto ns = parse_seconds(text);
-    if (!ns)
-        throw ToolErrorC(name + " \"" + text + "\": give seconds as a number such as 12 or 1.5 (at most nine decimals)");
-    return *ns;
+    const auto time = read_time_text(text);
+    if (!time)
+        throw ToolErrorC(name + " \"" + text + "\": " + TIME_TEXT_FORMS);
+    if (time->m_eKind == TimeTextKindE::SECONDS)
+        *ns = time->m_i64Value;
+    else
+        *later = text;
+}
+
+std::string span_bound_text(int64_t ns, const std::string& typed)
+{
+    return typed.empty() ? seconds_text(ns) : typed + ", " + seconds_text(ns);
 }
 
 } // namespace
@@ -120,13 +131,38 @@ RenderOptionsC parse_render_args(const RenderArgsC& args)
         o.m_i32Height = size->second;
     }
     if (!args.m_sFrom.empty())
-        o.m_oFromNs = seconds_option("--from", args.m_sFrom);
+        time_option("--from", args.m_sFrom, &o.m_oFromNs, &o.m_sFromLater);
     if (!args.m_sTo.empty())
-        o.m_oToNs = seconds_option("--to", args.m_sTo);
+        time_option("--to", args.m_sTo, &o.m_oToNs, &o.m_sToLater);
     if (o.m_oFromNs && o.m_oToNs && *o.m_oFromNs >= *o.m_oToNs)
         throw ToolErrorC("--from (" + seconds_text(*o.m_oFromNs) + ") must come before --to (" +
                          seconds_text(*o.m_oToNs) + ")");
     return o;
+}
+
+void resolve_render_times(RenderOptionsC& o, const SceneC& scene)
+{
+    const TimeScaleC scale = TimeScaleC::of(scene);
+    const auto resolve = [&](const char* name, const std::string& text, std::optional<int64_t>* ns) {
+        if (text.empty())
+            return;
+        std::string why;
+        const auto time = read_time_text(text);
+        const auto ticks = time ? resolve_time_text(*time, scale, &why) : std::nullopt;
+        if (!ticks)
+            throw ToolErrorC(std::string(name) + " \"" + text + "\": " + (why.empty() ? TIME_TEXT_FORMS : why));
+        *ns = tick_start_ns(*ticks, scale);
+    };
+    resolve("--from", o.m_sFromLater, &o.m_oFromNs);
+    resolve("--to", o.m_sToLater, &o.m_oToNs);
+    if (o.m_oFromNs && scene.get_length() > 0 &&
+        *o.m_oFromNs >= tick_start_ns(scene.get_length(), scale))
+        throw ToolErrorC("--from (" + span_bound_text(*o.m_oFromNs, o.m_sFromLater) +
+                         ") lies past the end of the document (" + std::to_string(scene.get_length()) + " ticks, " +
+                         seconds_text(tick_start_ns(scene.get_length(), scale)) + ")");
+    if (o.m_oFromNs && o.m_oToNs && *o.m_oFromNs >= *o.m_oToNs)
+        throw ToolErrorC("--from (" + span_bound_text(*o.m_oFromNs, o.m_sFromLater) + ") must come before --to (" +
+                         span_bound_text(*o.m_oToNs, o.m_sToLater) + ")");
 }
 
 } // namespace zx::tools

@@ -13,6 +13,8 @@
 
 #include "tools/frame_clock.h"
 
+class SceneC;
+
 namespace zx::tools {
 
 // The options as typed; an empty text was not given.
@@ -44,6 +46,10 @@ struct RenderOptionsC {
     int32_t m_i32Height = 0;
     std::optional<int64_t> m_oFromNs;
     std::optional<int64_t> m_oToNs;
+    // --from / --to given as ticks or a marker: turned into m_oFromNs and
+    // m_oToNs by resolve_render_times once the document is loaded.
+    std::string m_sFromLater;
+    std::string m_sToLater;
     bool m_bQuiet = false;
 };
 
@@ -54,5 +60,10 @@ bool is_video_output(const std::string& output);
 std::optional<std::pair<int32_t, int32_t>> parse_size(const std::string& text);
 
 RenderOptionsC parse_render_args(const RenderArgsC& args);
+
+// Ticks and marker names of --from / --to against the loaded scene; a
+// ToolErrorC for an unknown marker, a start past the scene's end or a start
+// not before the end.
+void resolve_render_times(RenderOptionsC& options, const SceneC& scene);
 
 } // namespace zx::tools

@@ -13,6 +13,7 @@ add_library(zx_rendertools STATIC
   render_job.cpp
   render_options.cpp
   soundtrack.cpp
+  time_text.cpp
   tool_platform_posix.cpp
   video_encoder.cpp
 )

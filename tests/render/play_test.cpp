@@ -158,8 +158,8 @@ TEST_F(PlayWindowTest, WithoutTheSoundLibraryPlaysSilently)
     rendertest::make_test_mp3(m_sFolder + "/tune.mp3", 1.0);
     const RunC r = run(m_sFolder, copy, "play demo.dmo");
     EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
-    EXPECT_NE(r.m_sOutput.find("zorbanex play: no sound library (no fmod.so next to the program or in the current "
-                               "folder); playing silently on the timer\n"),
+    EXPECT_NE(r.m_sOutput.find("zorbanex play: no sound library (no fmod.so next to the program, in "
+                               "../lib/zorbanex/fmod.so or in the current folder); playing silently on the timer\n"),
               std::string::npos)
         << r.m_sOutput;
     EXPECT_EQ(r.m_sOutput.find("FMOD Error"), std::string::npos) << r.m_sOutput;

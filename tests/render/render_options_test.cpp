@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/scene.h"
 #include "tools/commands.h"
 #include "tools/render_options.h"
 #include "tools/tool_session.h"
@@ -104,9 +105,9 @@ TEST(RenderOptionsTest, Complaints)
         {"size too many pixels", [] { auto a = args("out"); a.m_sSize = "16384x16384"; return a; }(),
          "--size \"16384x16384\": give WIDTHxHEIGHT, each side from 1 to 16384 and at most 67108864 pixels in all"},
         {"bad start", [] { auto a = args("out"); a.m_sFrom = "-1"; return a; }(),
-         "--from \"-1\": give seconds as a number such as 12 or 1.5 (at most nine decimals)"},
+         "--from \"-1\": give seconds such as 12 or 1.5 (at most nine decimals), ticks such as 4096T, or a marker name"},
         {"bad end", [] { auto a = args("out"); a.m_sTo = "1:30"; return a; }(),
-         "--to \"1:30\": give seconds as a number such as 12 or 1.5 (at most nine decimals)"},
+         "--to \"1:30\": give seconds such as 12 or 1.5 (at most nine decimals), ticks such as 4096T, or a marker name"},
         {"end before start", [] { auto a = args("out"); a.m_sFrom = "2.5"; a.m_sTo = "2.25"; return a; }(),
          "--from (2.5 s) must come before --to (2.25 s)"},
         {"empty span", [] { auto a = args("out"); a.m_sFrom = "3"; a.m_sTo = "3.000"; return a; }(),
@@ -114,6 +115,52 @@ TEST(RenderOptionsTest, Complaints)
     };
     for (const auto& row : rows)
         EXPECT_EQ(complaint(row.a), row.text) << row.what;
+}
+
+// Rule: ticks and marker names of --from / --to become the instant their
+// tick starts once the scene is known; seconds stay as given; an unknown
+// marker, a start past the end and a start not before the end are refused.
+TEST(RenderOptionsTest, TicksAndMarkersAfterTheLoad)
+{
+    SceneC scene;
+    scene.set_timing(120, 4, 1, 4); // 2048 ticks a second
+    scene.set_length(8192);
+    scene.add_marker(2048, "drop");
+    scene.add_marker(6144, "outro");
+    const auto resolved = [&](const char* from, const char* to) {
+        RenderArgsC a;
+        a.m_sDocument = "doc.dmo";
+        a.m_sOutput = "out";
+        a.m_sFrom = from;
+        a.m_sTo = to;
+        RenderOptionsC o = parse_render_args(a);
+        resolve_render_times(o, scene);
+        return std::make_pair(o.m_oFromNs, o.m_oToNs);
+    };
+    using NsT = std::optional<int64_t>;
+    EXPECT_EQ(resolved("drop", "outro"), std::make_pair(NsT(1000000000), NsT(3000000000)));
+    EXPECT_EQ(resolved("1T", ""), std::make_pair(NsT(488282), NsT()));
+    EXPECT_EQ(resolved("0.25", "4096T"), std::make_pair(NsT(250000000), NsT(2000000000)));
+    struct {
+        const char* from;
+        const char* to;
+        const char* text;
+    } refusals[] = {
+        {"bridge", "", "--from \"bridge\": no marker \"bridge\" (the document's markers: drop, outro)"},
+        {"", "Outro", "--to \"Outro\": no marker \"Outro\" (the document's markers: drop, outro)"},
+        {"8192T", "", "--from (8192T, 4 s) lies past the end of the document (8192 ticks, 4 s)"},
+        {"5", "", "--from (5 s) lies past the end of the document (8192 ticks, 4 s)"},
+        {"outro", "drop", "--from (outro, 3 s) must come before --to (drop, 1 s)"},
+        {"2", "4096T", "--from (2 s) must come before --to (4096T, 2 s)"},
+    };
+    for (const auto& r : refusals) {
+        try {
+            resolved(r.from, r.to);
+            ADD_FAILURE() << r.from << " " << r.to << " was taken";
+        } catch (const ToolErrorC& e) {
+            EXPECT_EQ(std::string(e.what()), r.text);
+        }
+    }
 }
 
 // The command line itself: the document and -o are required, and options

@@ -102,6 +102,27 @@ TEST(PlayClock, FollowsJitteredCallbacksSmoothly)
     }
 }
 
+// Rule: with the usual output buffers (10 to 25 ms) and callbacks jittering
+// by +-5 ms, the position is within 2 ms of what is heard from the first
+// second on, however unlucky the first callbacks were.
+TEST(PlayClock, SettlesWithinTheFirstSecond)
+{
+    const DeviceC devices[] = {{10.0, 5.0, 0.0, 11}, {23.22, 5.0, 0.0, 12}, {23.22, 5.0, 300.0, 13},
+                               {11.61, 5.0, -300.0, 14}};
+    for (const DeviceC& base : devices) {
+        for (unsigned seed = 0; seed < 16; ++seed) {
+            DeviceC device = base;
+            device.m_uSeed += 100 * seed;
+            SCOPED_TRACE(testing::Message() << "period " << device.m_dPeriodMs << " ms, rate " << device.m_dRatePpm
+                                            << " ppm, seed " << device.m_uSeed);
+            PlayClockC clock(RATE);
+            const RunC result = run(clock, device, 5.0, 1.0);
+            EXPECT_LE(result.m_dMaxError, 2.0);
+            EXPECT_EQ(result.m_iBackwardSteps, 0);
+        }
+    }
+}
+
 // Rule: a device clock off by half a percent is learnt; five minutes later
 // the position is still within a millisecond of what is heard.
 TEST(PlayClock, LearnsTheDeviceRate)

@@ -1,0 +1,96 @@
+// Everything a frame will need, made before the first frame: every picture's
+// texture, and one frame drawn, never shown, at each time a layer or an
+// effect switches on, so that off-screen buffers, display lists, the
+// driver's state variants and whatever else a first use pays for are paid
+// for here instead of as a dropped frame in the middle of playback. Nothing
+// drawn here reaches the screen (no flip), and a texture made earlier holds
+// the same pixels as one made at its first bind.
+#include "player/player.h"
+
+#include <algorithm>
+#include <set>
+
+#include "document/active_span.h"
+#include "document/device_set.h"
+#include "document/effect.h"
+#include "document/file_handle.h"
+#include "document/image_importable.h"
+#include "document/import_list.h"
+#include "document/layer.h"
+#include "document/scene.h"
+#include "foundation/frame_time.h"
+#include "gldevice/graphics_device_base.h"
+
+namespace {
+
+// More switch times than this are sampled evenly: a frame each is the cost.
+constexpr size_t MAX_PREPARED_FRAMES = 256;
+
+void add_span_times(ActiveSpanC* span, int32_t offset, std::set<int32_t>* times)
+{
+    if (!span)
+        return;
+    for (int32_t k = 0; k < span->get_key_count(); ++k)
+        times->insert(offset + span->get_key_time(k));
+}
+
+} // namespace
+
+std::vector<int32_t> PlayerC::get_preparation_times() const
+{
+    std::set<int32_t> times;
+    if (!m_pScene)
+        return {};
+    times.insert(0);
+    for (int32_t n = 0; n < m_pScene->get_layer_count(); ++n) {
+        LayerC* layer = m_pScene->get_layer(n);
+        if (!layer || !layer->get_active_span())
+            continue;
+        ActiveSpanC* span = layer->get_active_span();
+        add_span_times(span, 0, &times);
+        const int32_t start = span->get_start();
+        for (int32_t k = 0; k < layer->get_effect_count(); ++k)
+            if (EffectC* effect = layer->get_effect(k))
+                add_span_times(effect->get_active_span(), start, &times);
+    }
+    std::vector<int32_t> inside;
+    for (int32_t t : times)
+        if (t >= 0 && t < m_pScene->get_length())
+            inside.push_back(t);
+    if (inside.size() > MAX_PREPARED_FRAMES) {
+        std::vector<int32_t> sampled;
+        for (size_t i = 0; i < MAX_PREPARED_FRAMES; ++i)
+            sampled.push_back(inside[i * inside.size() / MAX_PREPARED_FRAMES]);
+        inside.swap(sampled);
+    }
+    return inside;
+}
+
+void PlayerC::prepare_frames(GraphicsDeviceBaseC* g)
+{
+    if (!g || !m_pScene || !m_pFileList || !m_pFrameTime)
+        return;
+    g->activate();
+    g->begin_draw();
+    g->push_state();
+    for (int32_t i = 0; i < m_pFileList->get_file_count(); ++i) {
+        FileHandleC* h = m_pFileList->get_file(i);
+        ImportableC* imp = h ? h->get_importable() : nullptr;
+        // Scene to Image draws a scene when bound; the frames below reach it.
+        if (imp && imp->get_super_class_id() == FamilyIdentC(FAMILY_IMAGE) &&
+            imp->get_class_id() != CLASSID_SCENE_TO_IMAGE)
+            static_cast<ImageImportableC*>(imp)->bind_texture(g, 0);
+    }
+    g->pop_state();
+    g->end_draw();
+    for (int32_t t : get_preparation_times()) {
+        m_pFrameTime->set_frame_tag(1);
+        g->activate();
+        g->begin_draw();
+        g->clear(15, m_pScene->get_layout_color(), 1.0f, 0);
+        g->push_state();
+        m_pScene->draw_layers(t, m_pDeviceSet, m_pFrameTime);
+        g->pop_state();
+        g->end_draw();
+    }
+}

@@ -1,0 +1,40 @@
+// The viewer's document, from a document file or JSON: see document_source.h.
+#include "viewer/document_source.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "tools/document_build.h"
+#include "tools/json_reader.h"
+#include "tools/tool_session.h"
+
+namespace zx::viewer {
+
+DocumentSourceC::DocumentSourceC(std::string path) : m_sPath(std::move(path))
+{
+    std::string ext = std::filesystem::path(m_sPath).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    m_bJson = ext == ".json";
+}
+
+std::vector<uint8_t> DocumentSourceC::read(ClassRegistryC* registry) const
+{
+    return from_file_bytes(zx::tools::read_file(m_sPath), registry);
+}
+
+std::vector<uint8_t> DocumentSourceC::from_file_bytes(std::vector<uint8_t> bytes, ClassRegistryC* registry) const
+{
+    if (!m_bJson)
+        return bytes;
+    zx::tools::BuildOptionsC options;
+    const std::filesystem::path path(m_sPath);
+    options.m_sBaseFolder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+    try {
+        return zx::tools::build_document(registry, std::string(bytes.begin(), bytes.end()), options);
+    } catch (const zx::tools::JsonErrorC& e) {
+        throw zx::tools::ToolErrorC("\"" + m_sPath + "\": " + e.what());
+    }
+}
+
+} // namespace zx::viewer

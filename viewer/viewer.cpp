@@ -1,0 +1,406 @@
+// The author's viewer: see viewer.h.
+#include "viewer/viewer.h"
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "document/scene.h"
+#include "foundation/frame_time.h"
+#include "foundation/message_sink.h"
+#include "gldevice/device_window.h"
+#include "gldevice/gl_device_window.h"
+#include "gldevice/graphics_device_base.h"
+#include "player/music.h"
+#include "player/player.h"
+#include "tools/time_text.h"
+#include "tools/tool_session.h"
+#include "viewer/document_source.h"
+#include "viewer/file_watcher.h"
+#include "viewer/frame_stats.h"
+#include "viewer/keys.h"
+#include "viewer/music_transport.h"
+#include "viewer/overlay.h"
+#include "viewer/playback_clock.h"
+#include "viewer/seeking.h"
+
+namespace zx::viewer {
+
+namespace {
+
+using zx::tools::TimeScaleC;
+
+// A burst of writes (truncate, write, close; or write and rename) settles
+// for this long before the file is read again.
+constexpr double RELOAD_SETTLE_SECONDS = 0.1;
+
+void say(const std::string& text) { std::fprintf(stderr, "zorbanex play: %s\n", text.c_str()); }
+
+double seconds_now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+class ViewerC {
+public:
+    ViewerC(PlayerC& player, const DocumentSourceC& source, const ViewerOptionsC& options,
+            const SoundSymbolLookupF& lookup)
+        : m_rPlayer(player), m_rSource(source), m_rOptions(options), m_rMusic(lookup),
+          m_bShowOverlay(options.m_bOverlay)
+    {
+    }
+
+    int run();
+
+private:
+    void take_scene();
+    std::optional<int32_t> option_tick(const char* name, const std::string& text);
+    TickRangeC active_range() const { return m_oSection ? *m_oSection : m_rRange; }
+    bool active_loops() const { return m_oSection || m_rOptions.m_bLoop; }
+    void on_key(int32_t key, int32_t modifiers);
+    void report_position();
+    void poll_watcher();
+    bool reload();
+    void draw(int32_t t);
+    std::vector<std::string> overlay_lines(int32_t t) const;
+
+    PlayerC& m_rPlayer;
+    const DocumentSourceC& m_rSource;
+    ViewerOptionsC m_rOptions;
+    MusicTransportC m_rMusic;
+    std::unique_ptr<PlaybackClockC> m_pClock;
+    GraphicsDeviceBaseC* m_pDevice = nullptr;
+
+    TimeScaleC m_rScale;
+    int32_t m_i32Length = 0;
+    TickRangeC m_rRange;
+    std::optional<TickRangeC> m_oSection; // the L key's loop
+
+    OverlayC m_rOverlay;
+    bool m_bShowOverlay;
+    std::vector<std::string> m_rErrors;
+
+    std::unique_ptr<FileWatcherC> m_pWatcher;
+    double m_dChangedAt = -1.0;
+    std::vector<uint8_t> m_rBytes; // the document reloaded last, kept while it plays
+    bool m_bBroken = false;        // a reload lost the document: the viewer ends
+
+    FrameStatsC m_rStats;
+    double m_dStart = 0.0;
+    double m_dLastFrame = 0.0;
+    double m_dFrameMs = 0.0;
+    std::clock_t m_tLastCpu = 0;
+    std::deque<double> m_rRecentFrames; // instants of the last second's frames
+};
+
+std::optional<int32_t> ViewerC::option_tick(const char* name, const std::string& text)
+{
+    std::string why;
+    const auto time = zx::tools::read_time_text(text);
+    const auto ticks = time ? zx::tools::resolve_time_text(*time, m_rScale, &why) : std::nullopt;
+    if (!ticks)
+        say(std::string(name) + " \"" + text + "\": " + (why.empty() ? zx::tools::TIME_TEXT_FORMS : why) +
+            "; ignored");
+    return ticks;
+}
+
+// The tempo, length, markers and range of the document now loaded. Bad
+// --from / --to texts are reported and ignored: the viewer plays what it can.
+void ViewerC::take_scene()
+{
+    SceneC* scene = m_rPlayer.get_scene();
+    m_rScale = TimeScaleC::of(*scene);
+    m_i32Length = scene->get_length();
+    m_rRange = {0, m_i32Length};
+    if (!m_rOptions.m_sFrom.empty()) {
+        if (const auto from = option_tick("--from", m_rOptions.m_sFrom)) {
+            if (*from >= m_i32Length)
+                say("--from \"" + m_rOptions.m_sFrom + "\" (tick " + std::to_string(*from) +
+                    ") lies past the end of the document (" + std::to_string(m_i32Length) + " ticks, " +
+                    clock_text(m_i32Length, m_rScale) + "); playing from the start");
+            else
+                m_rRange.m_i32From = *from;
+        }
+    }
+    if (!m_rOptions.m_sTo.empty()) {
+        if (const auto to = option_tick("--to", m_rOptions.m_sTo)) {
+            if (*to <= m_rRange.m_i32From)
+                say("--to \"" + m_rOptions.m_sTo + "\" (tick " + std::to_string(*to) +
+                    ") does not come after the start (tick " + std::to_string(m_rRange.m_i32From) +
+                    "); playing to the end");
+            else
+                m_rRange.m_i32To = std::min(*to, m_i32Length);
+        }
+    }
+    if (m_oSection)
+        m_oSection = section_around(m_oSection->m_i32From, m_rScale, m_i32Length);
+}
+
+void ViewerC::on_key(int32_t key, int32_t modifiers)
+{
+    const int32_t t = m_pClock->now();
+    const ViewerActionE action = action_for_key(key, modifiers);
+    switch (action) {
+    case ViewerActionE::NONE: break;
+    case ViewerActionE::PAUSE: m_pClock->set_paused(!m_pClock->is_paused()); break;
+    case ViewerActionE::BEAT_BACK: m_pClock->seek(step_beats(t, -1, m_rScale, m_i32Length)); break;
+    case ViewerActionE::BEAT_FORWARD: m_pClock->seek(step_beats(t, 1, m_rScale, m_i32Length)); break;
+    case ViewerActionE::BAR_BACK: m_pClock->seek(step_beats(t, -4, m_rScale, m_i32Length)); break;
+    case ViewerActionE::BAR_FORWARD: m_pClock->seek(step_beats(t, 4, m_rScale, m_i32Length)); break;
+    case ViewerActionE::PREVIOUS_MARKER: m_pClock->seek(previous_marker(t, m_rScale)); break;
+    case ViewerActionE::NEXT_MARKER:
+        if (const auto next = next_marker(t, m_rScale, m_i32Length))
+            m_pClock->seek(*next);
+        break;
+    case ViewerActionE::START: m_pClock->seek(0); break;
+    case ViewerActionE::LOOP_SECTION:
+        if (m_oSection)
+            m_oSection.reset();
+        else
+            m_oSection = section_around(std::min(t, m_i32Length - 1), m_rScale, m_i32Length);
+        break;
+    case ViewerActionE::OVERLAY: m_bShowOverlay = !m_bShowOverlay; break;
+    }
+    if (m_pClock->is_paused() && action != ViewerActionE::NONE && action != ViewerActionE::OVERLAY)
+        report_position();
+}
+
+// While paused, every move is said on standard output, so that an author can
+// copy the time into --from or into the document.
+void ViewerC::report_position()
+{
+    const int32_t t = m_pClock->now();
+    std::string line = "paused at " + clock_text(t, m_rScale) + "  tick " + std::to_string(t) + "  bar " +
+                       bar_beat_text(t, m_rScale);
+    const std::string marker = marker_name_at(t, m_rScale);
+    if (!marker.empty())
+        line += "  [" + marker + "]";
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void ViewerC::poll_watcher()
+{
+    if (!m_pWatcher)
+        return;
+    const double now = seconds_now();
+    if (m_pWatcher->poll_changed())
+        m_dChangedAt = now;
+    if (m_dChangedAt >= 0.0 && now - m_dChangedAt >= RELOAD_SETTLE_SECONDS) {
+        m_dChangedAt = -1.0;
+        reload();
+    }
+}
+
+// The new document is first loaded on its own; only a document that loads
+// replaces the one on screen, at the same time and pause.
+bool ViewerC::reload()
+{
+    std::vector<std::string> messages;
+    MessagePresenterF previous = set_message_presenter([&messages](const MessageC& m) {
+        for (const std::string& line : split_lines(m.m_sCaption + ": " + m.m_sText))
+            messages.push_back(line);
+    });
+    std::vector<uint8_t> bytes;
+    std::string error;
+    try {
+        zx::tools::ToolSessionC trial(m_rOptions.m_rPluginFolders);
+        bytes = m_rSource.read(trial.registry());
+        trial.load(bytes, m_rSource.path());
+        if (bytes.size() > UINT32_MAX)
+            error = "\"" + m_rSource.path() + "\" is too large for a document";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!error.empty()) {
+        set_message_presenter(previous);
+        m_rErrors = {"reload failed, showing the last good document:", error};
+        m_rErrors.insert(m_rErrors.end(), messages.begin(), messages.end());
+        say("reload failed, the last good document stays: " + error);
+        for (const std::string& line : messages)
+            std::fprintf(stderr, "  %s\n", line.c_str());
+        return false;
+    }
+    const int32_t t = m_pClock->now();
+    const int32_t status = m_rPlayer.load_document_memory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    set_message_presenter(previous);
+    m_rBytes = std::move(bytes);
+    if (status != 0 || !m_rPlayer.begin_run()) {
+        // The same bytes loaded a moment ago; nothing whole is left to show.
+        say("reload failed after a trial load passed (status " + std::to_string(status) + "); closing");
+        m_bBroken = true;
+        return false;
+    }
+    m_rPlayer.notify_start();
+    if (m_rOptions.m_bPrepare)
+        m_rPlayer.prepare_frames(m_pDevice);
+    take_scene();
+    m_pClock->set_ticks_per_second(m_rScale.ticks_per_second());
+    m_pClock->seek(std::clamp(t, 0, std::max(0, m_i32Length - 1)));
+    m_rErrors.clear();
+    say("reloaded \"" + m_rSource.path() + "\"");
+    return true;
+}
+
+std::vector<std::string> ViewerC::overlay_lines(int32_t t) const
+{
+    std::vector<std::string> lines;
+    std::string first = clock_text(t, m_rScale) + "  tick " + std::to_string(t) + "  bar " + bar_beat_text(t, m_rScale);
+    const std::string marker = marker_name_at(t, m_rScale);
+    if (!marker.empty())
+        first += "  [" + marker + "]";
+    lines.push_back(first);
+    char second[96];
+    std::snprintf(second, sizeof second, "%zu fps  %.1f ms  %s", m_rRecentFrames.size(), m_dFrameMs,
+                  m_pClock->is_paused() ? "paused" : "playing");
+    std::string status = second;
+    if (active_loops()) {
+        const TickRangeC r = active_range();
+        status += "  loop " + clock_text(r.m_i32From, m_rScale) + " - " + clock_text(r.m_i32To, m_rScale);
+    }
+    lines.push_back(status);
+    return lines;
+}
+
+// As PlayerC::draw_frame, with the overlay drawn before the flip.
+void ViewerC::draw(int32_t t)
+{
+    SceneC* scene = m_rPlayer.get_scene();
+    FrameTimeC* frameTime = m_rPlayer.get_frame_time();
+    frameTime->set_frame_tag(1);
+    m_pDevice->activate();
+    m_pDevice->begin_draw();
+    m_pDevice->clear(15, scene->get_layout_color(), 1.0f, 0);
+    m_pDevice->push_state();
+    scene->draw_layers(t, m_rPlayer.get_device_set(), frameTime);
+    m_pDevice->pop_state();
+    if (m_bShowOverlay)
+        m_rOverlay.draw(m_pDevice, overlay_lines(t), m_rErrors);
+    m_pDevice->end_draw();
+    m_pDevice->flip();
+
+    const double now = seconds_now();
+    const std::clock_t cpu = std::clock();
+    if (m_dLastFrame > 0.0) {
+        m_dFrameMs = (now - m_dLastFrame) * 1000.0;
+        m_rStats.add(now - m_dStart, m_dFrameMs, static_cast<double>(cpu - m_tLastCpu) * 1000.0 / CLOCKS_PER_SEC);
+    } else {
+        m_dStart = now;
+    }
+    m_dLastFrame = now;
+    m_tLastCpu = cpu;
+    m_rRecentFrames.push_back(now);
+    while (!m_rRecentFrames.empty() && now - m_rRecentFrames.front() > 1.0)
+        m_rRecentFrames.pop_front();
+}
+
+int ViewerC::run()
+{
+    if (!m_rPlayer.begin_run())
+        return 1;
+    zx::open_music(m_rPlayer.get_music_data(), m_rPlayer.get_music_size(), m_rPlayer.get_music_file_name().c_str());
+    if (!m_rPlayer.init_devices(0, 0, m_rOptions.m_bFullScreen)) {
+        zx::close_music();
+        return 1;
+    }
+    m_rPlayer.notify_start();
+    m_pDevice = m_rPlayer.get_graphics_device();
+    if (!m_pDevice) {
+        zx::close_music();
+        return 1;
+    }
+    double prepareMs = 0.0;
+    if (m_rOptions.m_bPrepare) {
+        const double before = seconds_now();
+        m_rPlayer.prepare_frames(m_pDevice);
+        prepareMs = (seconds_now() - before) * 1000.0;
+    }
+    std::string why;
+    if (m_rOverlay.load_font(&why))
+        m_rOverlay.prepare(m_pDevice);
+    else
+        say(why);
+    if (m_rOptions.m_bWatch) {
+        m_pWatcher = FileWatcherC::create(m_rSource.path(), &why);
+        if (!m_pWatcher)
+            say(why + "; the document is not watched");
+    }
+    take_scene();
+    m_pClock = std::make_unique<PlaybackClockC>(m_rMusic, m_rScale.ticks_per_second());
+    m_pClock->start(m_rRange.m_i32From);
+
+    DeviceWindowC* window = m_pDevice->get_window();
+    uint32_t lastMessage = 0;
+    for (;;) {
+        uint32_t message = 0;
+        if (window && window->peek_message(&message)) {
+            lastMessage = message;
+            if (message == DEVICE_MSG_KEYDOWN) {
+                int32_t key = 0;
+                int32_t modifiers = 0;
+                window->get_message_params(&key, &modifiers);
+                on_key(key, modifiers);
+            }
+        } else {
+            poll_watcher();
+            if (m_bBroken)
+                break;
+            int32_t t = m_pClock->now();
+            const TickRangeC range = active_range();
+            if (t >= range.m_i32To) {
+                if (active_loops()) {
+                    t = range.m_i32From;
+                    m_pClock->seek(t);
+                } else if (m_rOptions.m_bWatch) {
+                    // An author editing the document keeps the window.
+                    t = std::max(0, range.m_i32To - 1);
+                    m_pClock->set_paused(true);
+                    m_pClock->seek(t);
+                } else {
+                    break;
+                }
+            }
+            draw(t);
+        }
+        if (lastMessage == WM_DEVICE_QUIT)
+            break;
+    }
+
+    zx::stop_music();
+    m_rPlayer.end_run();
+    zx::close_music();
+    if (m_rOptions.m_bFrameStats) {
+        if (m_rOptions.m_bPrepare)
+            std::fprintf(stderr, "prepared before the first frame in %.0f ms\n", prepareMs);
+        std::fputs(m_rStats.report().c_str(), stderr);
+    }
+    return m_bBroken ? 1 : 0;
+}
+
+} // namespace
+
+int run_viewer(PlayerC& player, const DocumentSourceC& source, const ViewerOptionsC& options,
+               const SoundSymbolLookupF& lookup)
+{
+    ViewerC viewer(player, source, options, lookup);
+    return viewer.run();
+}
+
+} // namespace zx::viewer
