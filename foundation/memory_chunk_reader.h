@@ -7,8 +7,8 @@
 // and the document size is the end position, length - 1. So the end test of
 // `next_chunk` and `exit_chunk` is position >= length - 1: a document of the
 // signature alone gives CHUNK_EOF, and one stray byte after the last chunk
-// goes unnoticed (CHUNK_END). `get_size` and `get_position` answer from the block, so a load
-// from memory reports its progress like a load from a file.
+// goes unnoticed (CHUNK_END). `get_size` and `get_position` answer from the
+// block, so a load from memory reports its progress like a load from a file.
 #pragma once
 
 #include "foundation/chunk_reader_base.h"
