@@ -7,6 +7,7 @@
 // decode gives exactly the length announced at open; reads never pass the
 // length; the position stays within the stream, never goes backwards
 // between seeks, and sits at the sought frame until the output reports.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
