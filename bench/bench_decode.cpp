@@ -72,7 +72,7 @@ const PicturesC& pictures() {
         }
         const fs::path input = folder / "picture.ppm";
         std::ofstream(input, std::ios::binary).write(ppm.data(), std::streamsize(ppm.size()));
-        const std::string in = "'" + input.string() + "'";
+        const std::string in = "'" + input.native() + "'";
         const fs::path jpeg = folder / "picture.jpg";
         const fs::path jp2 = folder / "picture.jp2";
         const std::string make_jpeg = "cjpeg -quality 90 -outfile '" + jpeg.string() + "' " + in;

@@ -1,4 +1,5 @@
-// Memory stream of MemoryChunkReaderC, with the original clamping rules.
+// Memory stream of MemoryChunkReaderC, with the clamping rules that stored
+// documents rely on (see the header).
 #include "foundation/memory_chunk_reader.h"
 
 #include <cstring>

@@ -2,13 +2,13 @@
 // embedded document). The block is neither copied nor owned: the caller
 // keeps it alive until the reader is destroyed. One load, one thread.
 //
-// The memory stream keeps the original rules: a read is clamped to the data,
-// a seek is clamped into 0 .. length - 1 (not length), and the document size
-// is the end position, length - 1. So the end test of `next_chunk` and
-// `exit_chunk` is position >= length - 1: a document of the signature alone
-// gives CHUNK_EOF, and one stray byte after the last chunk goes unnoticed
-// (CHUNK_END). `get_size` and `get_position` answer from the block, so a load
-// from memory reports its progress like a load from a file.
+// The memory stream's rules, which stored documents load by: a read is
+// clamped to the data, a seek is clamped into 0 .. length - 1 (not length),
+// and the document size is the end position, length - 1. So the end test of
+// `next_chunk` and `exit_chunk` is position >= length - 1: a document of the
+// signature alone gives CHUNK_EOF, and one stray byte after the last chunk
+// goes unnoticed (CHUNK_END). `get_size` and `get_position` answer from the
+// block, so a load from memory reports its progress like a load from a file.
 #pragma once
 
 #include "foundation/chunk_reader_base.h"
@@ -28,7 +28,7 @@ public:
 private:
     class MemoryStreamC : public ChunkStreamC {
     public:
-        // Origins of `seek_from`, as the original stream numbers them.
+        // Origins of `seek_from`, numbered as the stream interface has them.
         static constexpr int32_t SEEK_CURRENT = 0;
         static constexpr int32_t SEEK_ABSOLUTE = 1;
         static constexpr int32_t SEEK_LAST_BYTE = 2;

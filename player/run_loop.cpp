@@ -94,7 +94,7 @@ void PlayerC::draw_frame(GraphicsDeviceBaseC* g, int32_t ticks)
     m_pFrameTime->set_frame_tag(1);
     g->activate();
     g->begin_draw();
-    // 15: every bit set, as the original loop passed it.
+    // 15: every bit set, so a device clears every buffer it has.
     g->clear(15, m_pScene->get_layout_color(), 1.0f, 0);
     g->push_state();
     m_pScene->draw_layers(ticks, m_pDeviceSet, m_pFrameTime);

@@ -1,7 +1,7 @@
 // The window both shell dialogs are drawn in: an SDL2 window with its own
 // compatibility-profile OpenGL context and its own Dear ImGui context, the
 // dialog picture on the left and a column of controls on the right, laid out
-// in the dialog units of the original dialogs.
+// in dialog units.
 //
 // Input is fed to ImGui from the window's SDL events, never from the global
 // mouse state, so a click pushed into the event queue (tests, under Xvfb)
@@ -31,10 +31,8 @@ struct DialogRectC {
     int32_t m_i32Height = 0;
 };
 
-// The original dialogs measure 1.5 x 1.75 pixels per unit (Arial 8 pt), which
-// shows the 256 x 256 picture pixel for pixel. We draw at 4/3 of that, 2 x 7/3
-// pixels per unit, so today's default fonts fit the 45-unit column and the
-// picture stays square.
+// A dialog unit is 2 x 7/3 pixels: the 256 x 256 picture stays square, and
+// today's default fonts fit the 45-unit column of controls.
 int32_t dialog_x_pixels(int32_t units);
 int32_t dialog_y_pixels(int32_t units);
 

@@ -77,7 +77,7 @@ SharedBlockC* create_class(const JsonNodeC& node, const ClassChoiceC& choice, Cl
 std::string describe_class(const ClassChoiceC& choice)
 {
     const char* name = choice.m_pDesc ? choice.m_pDesc->get_name() : nullptr;
-    return "\"" + std::string(name ? name : "") + "\"" + format_class_id(choice.m_rId);
+    return std::string("\"") + (name ? name : "") + "\"" + format_class_id(choice.m_rId);
 }
 
 } // namespace zx::tools

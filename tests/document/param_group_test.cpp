@@ -26,9 +26,11 @@ public:
 ParamListGroupC* make_group(EffectC* parent)
 {
     ParamListGroupC* g = ParamListGroupC::create_group(parent, "G", 3);
-    for (int32_t id = 0; id < 5; ++id)
-        g->add_param(new FloatParamC(g, ("p" + std::to_string(id)).c_str(), float(id * 10), id, 1, true, 0.0f, 0.0f,
-                                     0.01f));
+    for (int32_t id = 0; id < 5; ++id) {
+        std::string name = "p";
+        name += std::to_string(id);
+        g->add_param(new FloatParamC(g, name.c_str(), float(id * 10), id, 1, true, 0.0f, 0.0f, 0.01f));
+    }
     return g;
 }
 

@@ -135,7 +135,7 @@ bool run(const std::string& command) {
 }
 
 std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    return "'" + path.native() + "'";
 }
 
 } // namespace
@@ -210,6 +210,7 @@ BytesT enumerated_colour(uint32_t enum_cs) {
 
 BytesT icc_colour(const BytesT& profile) {
     BytesT body = {2, 0, 0}; // method: restricted ICC profile
+    body.reserve(body.size() + profile.size());
     body.insert(body.end(), profile.begin(), profile.end());
     return body;
 }

@@ -483,8 +483,9 @@ TEST_F(SceneToImageTest, StoredFormHoldsTheNameAndTheHandleId)
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(chunks[0].m_ui32Id, 0x1000u);
     EXPECT_EQ(chunks[0].m_ui32Version, 1u);
-    importtest::BytesT body = {255, 0};
-    body.insert(body.end(), 255, 's');
+    importtest::BytesT body(2 + 255, 's');
+    body[0] = 255;
+    body[1] = 0;
     importtest::put_u32_field(body, 7);
     EXPECT_EQ(chunks[0].m_rBody, body);
 

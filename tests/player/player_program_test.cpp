@@ -29,9 +29,6 @@ namespace {
 
 using BytesT = std::vector<uint8_t>;
 
-const float DEMO_COLOUR[3] = {0.2f, 0.4f, 0.6f};
-constexpr uint32_t DEMO_RGB = (51u << 16) | (102u << 8) | 153u;
-
 // Messages on standard error only, so the cases read them.
 const std::string MESSAGES = "ZORBANEX_MESSAGES=stderr";
 
@@ -251,6 +248,9 @@ TEST_F(PlayerProgramTest, WithoutADisplayPointsToRender)
 }
 
 #else
+
+const float DEMO_COLOUR[3] = {0.2f, 0.4f, 0.6f};
+constexpr uint32_t DEMO_RGB = (51u << 16) | (102u << 8) | 153u;
 
 // Plays in a window without asking (the setup dialog has its own case), on
 // SDL's dummy audio driver: the machine may have no sound card.

@@ -60,7 +60,7 @@ struct RunC {
 RunC run(const fs::path& program, const std::string& arguments)
 {
     RunC result;
-    const std::string command = "'" + program.string() + "' " + arguments + " 2>&1";
+    const std::string command = "'" + program.native() + "' " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return result;
