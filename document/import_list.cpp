@@ -56,7 +56,7 @@ void ImportListC::copy(EditableBlockC* other)
 {
     // The handles are shared, not duplicated: the list is a view of the
     // document's files, and duplicating importables would duplicate the
-    // files while every reference still names the original handles.
+    // files while every reference still names the source list's handles.
     auto* o = static_cast<ImportListC*>(other);
     if (o && o != this)
         take_handles(*o);

@@ -572,7 +572,7 @@ TEST(ParamCopies, EveryTypeCopiesItsOwnFields)
 }
 
 // A duplicated file parameter (a duplicated effect) switches files at the
-// same keys as the original.
+// same keys as its source.
 TEST(ParamCopies, DuplicateKeepsTheFileKeys)
 {
     TestImportableC importable(ClassIdentC(0, 5), FAMILY_IMAGE);
