@@ -240,9 +240,10 @@ EffectC* build_raw_effect(const JsonNodeC& node, const JsonNodeC& body, BuildCon
     const ClassIdentC id(idNode.item(0).as_u32(), idNode.item(1).as_u32());
     const std::string className = node.has("class_name") ? node.at("class_name").as_text() : "";
     if (!context.registry()->find_classdesc(id)) {
-        auto* effect = new StandInEffectC(id, className);
+        // Held until the body is read: a malformed one throws.
+        BlockPtrT<StandInEffectC> effect(new StandInEffectC(id, className));
         effect->body().set_bytes(raw_chunk_body(body));
-        return effect;
+        return effect.release();
     }
     const ClassChoiceC choice = resolve_class(node, context.registry());
     BlockPtrT<EffectC> effect(
