@@ -89,6 +89,35 @@ off_t seek_callback(void* pSource, off_t iOffset, int iWhence)
     return static_cast<Mp3DecoderC::SourceC*>(pSource)->seek(iOffset, iWhence);
 }
 
+// libmpg123's gapless handling walks the frame count an info frame claims, so
+// a lying count costs seconds (a billion frames: about 9 s) before the first
+// sample. A count this stream cannot hold (every frame has at least its
+// 4-byte header) is ignored, as if the stream had no info frame. The probe
+// reads the first frame only; the source is put back at its start.
+bool info_frame_plausible(Mp3DecoderC::SourceC& rSource)
+{
+    const off_t iSize = rSource.seek(0, SEEK_END);
+    if (iSize < 0 || rSource.seek(0, SEEK_SET) != 0)
+        return true;
+    mpg123_handle* probe = mpg123_new(nullptr, nullptr);
+    if (!probe)
+        return true;
+    bool bPlausible = true;
+    mpg123_param(probe, MPG123_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_param(probe, MPG123_RESYNC_LIMIT, -1, 0.0);
+    if (mpg123_replace_reader_handle(probe, read_callback, seek_callback, nullptr) == MPG123_OK &&
+        mpg123_open_handle(probe, &rSource) == MPG123_OK) {
+        long iRate = 0;
+        int iChannels = 0, iEncoding = 0;
+        if (mpg123_getformat(probe, &iRate, &iChannels, &iEncoding) == MPG123_OK)
+            bPlausible = mpg123_framelength(probe) <= iSize / 4;
+        mpg123_close(probe);
+    }
+    mpg123_delete(probe);
+    rSource.seek(0, SEEK_SET);
+    return bPlausible;
+}
+
 } // namespace
 
 Mp3DecoderC::~Mp3DecoderC()
@@ -158,7 +187,10 @@ std::unique_ptr<Mp3DecoderC> Mp3DecoderC::open_source(std::unique_ptr<SourceC> p
 
     // One output format only: whatever the source, libmpg123 converts to it,
     // and a forced rate equal to the source's decodes bit-identically.
-    mpg123_param(mh, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET, 0.0);
+    long iFlags = MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET;
+    if (!info_frame_plausible(*pDecoder->m_pSource))
+        iFlags |= MPG123_IGNORE_INFOFRAME;
+    mpg123_param(mh, MPG123_FLAGS, iFlags, 0.0);
     mpg123_param(mh, MPG123_RESYNC_LIMIT, -1, 0.0);
     mpg123_param(mh, MPG123_FORCE_RATE, static_cast<long>(ui32Rate), 0.0);
     mpg123_format_none(mh);
