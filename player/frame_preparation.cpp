@@ -1,8 +1,9 @@
 // Everything a frame will need, made before the first frame: every picture's
-// texture, and one frame drawn, never shown, at each time a layer or an
-// effect switches on, so that off-screen buffers, display lists, the
-// driver's state variants and whatever else a first use pays for are paid
-// for here instead of as a dropped frame in the middle of playback. Nothing
+// texture, and frames drawn, never shown, at each time a layer or an effect
+// switches and halfway to the next such time, so that off-screen buffers,
+// display lists, the driver's state variants and whatever else a first use
+// pays for are paid for here instead of as a dropped frame in the middle of
+// playback. Nothing
 // drawn here reaches the screen (no flip), and a texture made earlier holds
 // the same pixels as one made at its first bind.
 #include "player/player.h"
@@ -53,10 +54,21 @@ std::vector<int32_t> PlayerC::get_preparation_times() const
             if (EffectC* effect = layer->get_effect(k))
                 add_span_times(effect->get_active_span(), start, &times);
     }
-    std::vector<int32_t> inside;
+    std::vector<int32_t> switches;
     for (int32_t t : times)
         if (t >= 0 && t < m_pScene->get_length())
-            inside.push_back(t);
+            switches.push_back(t);
+    // A keyed value at a switch is often a special one (a rotation of 0, a
+    // scale or alpha of 0) that takes a driver's fast path or draws nothing,
+    // so a frame halfway to the next switch meets the state that follows.
+    std::vector<int32_t> inside;
+    for (size_t i = 0; i < switches.size(); ++i) {
+        inside.push_back(switches[i]);
+        const int64_t next = i + 1 < switches.size() ? switches[i + 1] : m_pScene->get_length();
+        const int64_t middle = switches[i] + (next - switches[i]) / 2;
+        if (middle > switches[i])
+            inside.push_back(static_cast<int32_t>(middle));
+    }
     if (inside.size() > MAX_PREPARED_FRAMES) {
         std::vector<int32_t> sampled;
         for (size_t i = 0; i < MAX_PREPARED_FRAMES; ++i)

@@ -165,6 +165,16 @@ int32_t PlayerC::read_document(ChunkReaderC* reader)
     ClassRegistryC* registry = reader->get_class_registry();
     report_progress(0.0f);
 
+    // Devices left by an earlier load (the viewer reloads into a running
+    // player) are in use; the document's own copy of one is read, then let go.
+    const int32_t devicesBefore = m_pDeviceSet->get_device_count();
+    auto running_device = [this](const ClassIdentC& id, int32_t count) {
+        for (int32_t i = 0; i < count; ++i)
+            if (DeviceBaseC* d = m_pDeviceSet->get_device(i); d && d->get_class_id() == id)
+                return true;
+        return false;
+    };
+
     // One entry per 0x1000 chunk read, folders included: the index that
     // file references in the document use.
     std::vector<FileHandleC*> handleTable;
@@ -250,7 +260,10 @@ int32_t PlayerC::read_document(ChunkReaderC* reader)
                 case zx::CreateResultE::CREATED: {
                     auto* device = static_cast<DeviceBaseC*>(object);
                     result = device->load(reader);
-                    m_pDeviceSet->register_interface(device);
+                    if (running_device(classId, devicesBefore))
+                        device->release(); // loaded again: the running one stays
+                    else
+                        m_pDeviceSet->register_interface(device);
                     break;
                 }
                 case zx::CreateResultE::MISSING:

@@ -75,11 +75,12 @@ public:
     // Releases scene, file list, device set and frame time.
     void end_run();
     // Before the first frame (frame_preparation.cpp): every picture's texture
-    // made and a frame drawn, not shown, at each switch time, so that no
-    // first use stalls playback.
+    // made and frames drawn, not shown, at and after each switch time, so
+    // that no first use stalls playback.
     void prepare_frames(GraphicsDeviceBaseC* device);
-    // The times prepare_frames draws: 0 and every layer and effect span key
-    // inside the scene, sorted, at most 256.
+    // The times prepare_frames draws: 0, every layer and effect span key
+    // inside the scene, and the middle of each stretch between them (the
+    // last one ending at the scene's length), sorted, at most 256.
     std::vector<int32_t> get_preparation_times() const;
 
     SceneC* get_scene() const { return m_pScene; }

@@ -10,7 +10,8 @@
 using namespace rendertest;
 
 // Rule: 0, every layer span key, and every effect span key shifted by its
-// layer's start, inside [0, length), sorted and without repeats.
+// layer's start, inside [0, length), sorted and without repeats; and the
+// middle of each stretch up to the next one or the length.
 TEST(FramePreparation, DrawsAtEverySwitchTime)
 {
     DocumentSpecC spec;
@@ -19,13 +20,13 @@ TEST(FramePreparation, DrawsAtEverySwitchTime)
     spec.m_i32LayerEnd = 3000;
     spec.m_i32EffectStart = 500;
     std::unique_ptr<PlayerC> player = load_player(time_bar_document(spec));
-    EXPECT_EQ(player->get_preparation_times(), (std::vector<int32_t>{0, 1000, 1500, 3000}));
+    EXPECT_EQ(player->get_preparation_times(), (std::vector<int32_t>{0, 500, 1000, 1250, 1500, 2250, 3000, 3548}));
 
     spec.m_i32LayerStart = 0;
     spec.m_i32EffectStart = 0;
     spec.m_i32LayerEnd = 1 << 30;
     player = load_player(time_bar_document(spec));
-    EXPECT_EQ(player->get_preparation_times(), (std::vector<int32_t>{0}));
+    EXPECT_EQ(player->get_preparation_times(), (std::vector<int32_t>{0, 2048}));
 }
 
 TEST(FramePreparation, ChangesNoPixel)
