@@ -466,16 +466,18 @@ TEST_F(PlayerLoadTest, DeviceNotifierAndTeardownOrder)
     m_pPlayer->get_device_notify()->notify(NOTIFY_DEVICE_CHANGED);
     EXPECT_EQ(event_log(), (std::vector<std::string>{"init fx 2", "init file a.jpg 2"}));
 
-    // A second load replaces files and scene (released in that order);
-    // devices read before stay.
+    // A second load replaces files and scene (released in that order); the
+    // device read before stays in use, and the one read again is let go.
+    DeviceBaseC* running = m_pPlayer->get_device_set()->get_device(0);
     event_log().clear();
     ASSERT_EQ(load(data), 0);
-    EXPECT_EQ(event_log(), (std::vector<std::string>{"~file a.jpg", "~fx"}));
-    EXPECT_EQ(m_pPlayer->get_device_set()->get_device_count(), 2);
+    EXPECT_EQ(event_log(), (std::vector<std::string>{"~file a.jpg", "~fx", "~device"}));
+    EXPECT_EQ(m_pPlayer->get_device_set()->get_device_count(), 1);
+    EXPECT_EQ(m_pPlayer->get_device_set()->get_device(0), running);
 
     event_log().clear();
     m_pPlayer.reset();
-    EXPECT_EQ(event_log(), (std::vector<std::string>{"~fx", "~file a.jpg", "~device", "~device"}));
+    EXPECT_EQ(event_log(), (std::vector<std::string>{"~fx", "~file a.jpg", "~device"}));
 }
 
 TEST_F(PlayerLoadTest, InitRegistersScenePluginClasses)
