@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "document/scene.h"
+#include "foundation/frame_time.h"
 #include "tools/frame_clock.h"
 
 namespace zx::tools {
@@ -58,7 +59,10 @@ TimeScaleC TimeScaleC::of(const SceneC& scene)
     return s;
 }
 
-double TimeScaleC::ticks_per_second() const { return 256.0 * m_i32BeatsPerMin * m_i32TickRateFactor / 60.0; }
+double TimeScaleC::ticks_per_second() const
+{
+    return FrameTimeC::playback_ticks_per_second(m_i32BeatsPerMin, m_i32TickRateFactor);
+}
 
 std::optional<int32_t> resolve_time_text(const TimeTextC& time, const TimeScaleC& scale, std::string* error)
 {

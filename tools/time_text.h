@@ -40,6 +40,7 @@ struct TimeScaleC {
     std::vector<MarkerC> m_rMarkers;
 
     static TimeScaleC of(const SceneC& scene);
+    // The rate playback runs at, so the viewer shows the ticks the player does.
     double ticks_per_second() const;
 };
 

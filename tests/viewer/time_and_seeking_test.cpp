@@ -3,6 +3,7 @@
 // tables of cases, no window.
 #include <gtest/gtest.h>
 
+#include "foundation/frame_time.h"
 #include "gldevice/gl_surface.h"
 #include "tools/time_text.h"
 #include "viewer/keys.h"
@@ -79,6 +80,17 @@ TEST(TimeText, ReadAndResolve)
         EXPECT_EQ(resolve_time_text(*time, *row.scale, &why), row.ticks);
         EXPECT_EQ(why, row.error);
     }
+}
+
+// Rule: the viewer's clock runs at the playback rate, whose rounded constant
+// puts tempo 23 (factor 4) at 9375 ms on tick 3679, as the player shows it.
+TEST(TimeText, ClockRateIsThePlayers)
+{
+    TimeScaleC slow;
+    slow.m_i32BeatsPerMin = 23;
+    slow.m_i32TickRateFactor = 4;
+    EXPECT_EQ(slow.ticks_per_second(), FrameTimeC::playback_ticks_per_second(23, 4));
+    EXPECT_EQ(FrameTimeC::ms_to_ticks(9375, slow.ticks_per_second()), 3679);
 }
 
 // Rule: the instant a tick starts is rounded up to the nanosecond, so the
