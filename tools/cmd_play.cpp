@@ -188,7 +188,8 @@ void add_play_command(CLI::App& app, ToolContextC& context)
     sub->add_flag("--watch", args->m_rViewer.m_bWatch,
                   "Read the document again whenever its file changes, keeping time and pause");
     sub->add_flag("--frame-stats", args->m_rViewer.m_bFrameStats,
-                  "At the end, print the frame-time distribution (median, 99th percentile, max)");
+                  "At the end, print the frame-time distribution (median, 99th percentile, max) and the "
+                  "document times the slowest frames showed");
     sub->add_flag("--no-prepare", args->m_bNoPrepare,
                   "Do not make textures and buffers before the first frame (to measure what that saves)");
     sub->add_flag("--no-overlay", args->m_bNoOverlay, "Start with the overlay hidden (Tab shows it)");

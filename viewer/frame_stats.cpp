@@ -11,9 +11,9 @@ constexpr double SETTLE_SECONDS = 2.0;
 constexpr size_t SLOWEST_SHOWN = 8;
 } // namespace
 
-void FrameStatsC::add(double secondsSinceStart, double frameMs, double cpuMs)
+void FrameStatsC::add(double secondsSinceStart, double documentSeconds, double frameMs, double cpuMs)
 {
-    m_rSamples.push_back({secondsSinceStart, frameMs, cpuMs});
+    m_rSamples.push_back({secondsSinceStart, documentSeconds, frameMs, cpuMs});
 }
 
 std::string FrameStatsC::describe(const char* label, double SampleC::*measure) const
@@ -40,7 +40,7 @@ std::string FrameStatsC::describe(const char* label, double SampleC::*measure) c
     std::string slowest;
     for (size_t i = 0; i < std::min(later.size(), SLOWEST_SHOWN); ++i) {
         char item[48];
-        std::snprintf(item, sizeof item, "%s%.1f ms at %.2f s", i ? ", " : "", later[i].*measure, later[i].m_dAt);
+        std::snprintf(item, sizeof item, "%s%.1f ms at %.2f s", i ? ", " : "", later[i].*measure, later[i].m_dDocument);
         slowest += item;
     }
     // Descending order: the q-quantile counts from the end.
@@ -52,7 +52,7 @@ std::string FrameStatsC::describe(const char* label, double SampleC::*measure) c
                   "%s after the first %.0f s: %zu frames, median %.2f ms, 99th percentile %.2f ms, max %.2f ms "
                   "(at %.2f s)\n%s in the first %.0f s: max %.2f ms\n",
                   label, SETTLE_SECONDS, later.size(), quantile(0.5), quantile(0.99), later[0].*measure,
-                  later[0].m_dAt, label, SETTLE_SECONDS, startMax);
+                  later[0].m_dDocument, label, SETTLE_SECONDS, startMax);
     return text + (std::string(label) + " slowest: " + slowest + "\n");
 }
 

@@ -300,7 +300,8 @@ void ViewerC::draw(int32_t t)
     const std::clock_t cpu = std::clock();
     if (m_dLastFrame > 0.0) {
         m_dFrameMs = (now - m_dLastFrame) * 1000.0;
-        m_rStats.add(now - m_dStart, m_dFrameMs, static_cast<double>(cpu - m_tLastCpu) * 1000.0 / CLOCKS_PER_SEC);
+        m_rStats.add(now - m_dStart, t / m_rScale.ticks_per_second(), m_dFrameMs,
+                     static_cast<double>(cpu - m_tLastCpu) * 1000.0 / CLOCKS_PER_SEC);
     } else {
         m_dStart = now;
     }
