@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gldevice/gl_surface.h"
-#include "tools/time_text.h"
+#include "tools/render/time_text.h"
 #include "viewer/keys.h"
 #include "viewer/seeking.h"
 
