@@ -12,11 +12,11 @@
 #include <string>
 
 #include "foundation/message_sink.h"
-#include "tools/document_build.h"
-#include "tools/document_dump.h"
-#include "tools/json_reader.h"
-#include "tools/json_writer.h"
-#include "tools/tool_session.h"
+#include "tools/json/document_build.h"
+#include "tools/json/document_dump.h"
+#include "tools/json/json_reader.h"
+#include "tools/json/json_writer.h"
+#include "tools/session/tool_session.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

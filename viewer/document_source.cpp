@@ -5,9 +5,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "tools/document_build.h"
-#include "tools/json_reader.h"
-#include "tools/tool_session.h"
+#include "tools/json/document_build.h"
+#include "tools/json/json_reader.h"
+#include "tools/session/tool_session.h"
 
 namespace zx::viewer {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/time_text.h"
+#include "tools/render/time_text.h"
 
 namespace zx::viewer {
 

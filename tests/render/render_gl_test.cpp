@@ -14,9 +14,9 @@
 
 #include "gldevice/gl_device.h"
 #include "tests/render/render_test_support.h"
-#include "tools/frame_clock.h"
-#include "tools/render_job.h"
-#include "tools/tool_session.h"
+#include "tools/render/frame_clock.h"
+#include "tools/render/render_job.h"
+#include "tools/session/tool_session.h"
 
 using namespace rendertest;
 using namespace zx::tools;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "document/scene.h"
-#include "tools/commands.h"
-#include "tools/render_options.h"
-#include "tools/tool_session.h"
+#include "tools/commands/commands.h"
+#include "tools/render/render_options.h"
+#include "tools/session/tool_session.h"
 
 using namespace zx::tools;
 

@@ -1,0 +1,45 @@
+// `zorbanex dump DOC [-o FILE]`: the whole document as JSON.
+#include <cstdio>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "tools/commands/commands.h"
+#include "tools/json/document_dump.h"
+#include "tools/json/json_writer.h"
+#include "tools/session/tool_session.h"
+
+namespace zx::tools {
+
+namespace {
+struct DumpOptionsC {
+    std::string m_sDocument;
+    std::string m_sOutput;
+};
+} // namespace
+
+void add_dump_command(CLI::App& app, ToolContextC& context)
+{
+    auto options = std::make_shared<DumpOptionsC>();
+    CLI::App* sub = app.add_subcommand("dump", "Write a document as JSON, every stored field by name");
+    sub->add_option("DOC", options->m_sDocument, "Document to read")->required();
+    sub->add_option("-o,--output", options->m_sOutput, "Write the JSON to this file instead of standard output");
+    sub->callback([options, &context]() {
+        context.m_iExitCode = run_command("dump", [&]() {
+            const std::vector<uint8_t> bytes = read_file(options->m_sDocument);
+            ToolSessionC session(context.plugin_folders());
+            session.stand_in_for_missing(bytes);
+            session.load(bytes, options->m_sDocument);
+            const std::string text = write_json(dump_document(session.player(), bytes));
+            if (options->m_sOutput.empty()) {
+                std::fwrite(text.data(), 1, text.size(), stdout);
+                std::fflush(stdout);
+            } else {
+                write_file(options->m_sOutput, text.data(), text.size());
+            }
+            return 0;
+        });
+    });
+}
+
+} // namespace zx::tools

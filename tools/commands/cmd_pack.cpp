@@ -1,0 +1,162 @@
+// `zorbanex pack`: a new standalone player carrying other media, made by
+// copying a player program and replacing the resources appended to it. No
+// compiler is involved: the program file stays as it is and only the
+// resource archive at its end is written anew.
+#include <cctype>
+#include <memory>
+#include <stdexcept>
+#include <tuple>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "shell/resource_archive.h"
+#include "shell/resource_export.h"
+#include "shell/resources.h"
+#include "tools/commands/commands.h"
+#include "tools/session/tool_platform.h"
+
+namespace zx::tools {
+
+namespace {
+
+struct PackOptionsC {
+    std::string m_sDemo;
+    std::string m_sMusic;
+    std::string m_sOutput;
+    std::string m_sTitle;
+    std::string m_sBase;
+    std::string m_sSoundLibrary;
+    std::string m_sEffectLibrary;
+    std::string m_sPicture;
+};
+
+std::vector<uint8_t> read_or_throw(const std::string& path, const char* what)
+{
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file(path, bytes))
+        throw std::runtime_error(std::string("cannot read the ") + what + " '" + path + "'");
+    return bytes;
+}
+
+// The player program next to this tool (an install), or in the folder above
+// it (the build tree keeps the tools one level down).
+std::string default_base()
+{
+    const std::string beside = program_folder() + "/zorbanex-player";
+    const std::string above = program_folder() + "/../zorbanex-player";
+    std::error_code ec;
+    return !std::filesystem::exists(beside, ec) && std::filesystem::exists(above, ec) ? above : beside;
+}
+
+int pack(const PackOptionsC& o)
+{
+    const std::string basePath = o.m_sBase.empty() ? default_base() : o.m_sBase;
+    ResourceFileC base;
+    if (!base.open(basePath))
+        throw std::runtime_error("cannot open the player program '" + basePath + "': " + base.error());
+    const ResourceArchiveC& archive = base.archive();
+    if (archive.status() != ArchiveStatusE::OK && archive.status() != ArchiveStatusE::NO_ARCHIVE)
+        throw std::runtime_error("the player program '" + basePath + "' carries a damaged resource archive: " +
+                                 archive.error());
+
+    // Resources the caller replaces; everything else comes from the base.
+    struct ReplacementC {
+        const char* m_pType;
+        const char* m_pName;
+        std::vector<uint8_t> m_rBytes;
+        bool m_bGiven;
+    };
+    std::vector<ReplacementC> repl;
+    repl.push_back({RES_TYPE_DOCUMENT, RES_DOCUMENT, read_or_throw(o.m_sDemo, "document"), true});
+    repl.push_back({RES_TYPE_MUSIC, RES_MUSIC, read_or_throw(o.m_sMusic, "music"), true});
+    if (!o.m_sTitle.empty())
+        repl.push_back({RES_TYPE_TEXT, RES_TITLE, std::vector<uint8_t>(o.m_sTitle.begin(), o.m_sTitle.end()), true});
+    if (!o.m_sSoundLibrary.empty())
+        repl.push_back({RES_TYPE_LIBRARY, RES_SOUND_LIBRARY, read_or_throw(o.m_sSoundLibrary, "sound library"), true});
+    if (!o.m_sEffectLibrary.empty())
+        repl.push_back({RES_TYPE_LIBRARY, RES_EFFECT_LIBRARY, read_or_throw(o.m_sEffectLibrary, "effect library"), true});
+    if (!o.m_sPicture.empty())
+        repl.push_back({RES_TYPE_BITMAP, RES_DIALOG_PICTURE, read_or_throw(o.m_sPicture, "dialog picture"), true});
+
+    auto same = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    };
+
+    ResourceArchiveWriterC writer;
+    for (const ResourceEntryC& e : archive.entries()) {
+        bool replaced = false;
+        for (const ReplacementC& r : repl)
+            replaced = replaced || (same(e.m_sType, r.m_pType) && same(e.m_sName, r.m_pName));
+        if (!replaced && !writer.add(e.m_sType, e.m_sName, e.m_rData.m_pData, e.m_rData.m_uiSize))
+            throw std::runtime_error(writer.error());
+    }
+    for (const ReplacementC& r : repl)
+        if (!writer.add(r.m_pType, r.m_pName, r.m_rBytes))
+            throw std::runtime_error(writer.error());
+    for (const auto& [type, name, what] :
+         {std::tuple{RES_TYPE_LIBRARY, RES_SOUND_LIBRARY, "sound library (--fmod)"},
+          std::tuple{RES_TYPE_LIBRARY, RES_EFFECT_LIBRARY, "effect library (--zug)"}}) {
+        bool present = false;
+        for (const ResourceEntryC& e : archive.entries())
+            present = present || (same(e.m_sType, type) && same(e.m_sName, name));
+        for (const ReplacementC& r : repl)
+            present = present || (same(r.m_pType, type) && same(r.m_pName, name));
+        if (!present)
+            throw std::runtime_error(std::string("the player program carries no ") + what + "; give one");
+    }
+
+    std::vector<uint8_t> image(base.data(), base.data() + archive.archive_start());
+    if (!writer.append_to(image))
+        throw std::runtime_error(writer.error());
+    const std::string tmp = o.m_sOutput + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot write '" + o.m_sOutput + "'");
+    const bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+    if (std::fclose(f) != 0 || !ok) {
+        std::remove(tmp.c_str());
+        throw std::runtime_error("cannot write '" + o.m_sOutput + "'");
+    }
+    std::error_code ec;
+    std::filesystem::permissions(tmp,
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                     std::filesystem::perms::others_exec,
+                                 ec);
+    if (std::rename(tmp.c_str(), o.m_sOutput.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        throw std::runtime_error("cannot write '" + o.m_sOutput + "'");
+    }
+    std::fprintf(stderr, "zorbanex pack: wrote %s (%zu bytes, %zu resources)\n", o.m_sOutput.c_str(),
+                 image.size(), writer.entry_count());
+    return 0;
+}
+
+} // namespace
+
+void add_pack_command(CLI::App& app, ToolContextC& context)
+{
+    auto opts = std::make_shared<PackOptionsC>();
+    CLI::App* sub = app.add_subcommand("pack", "Make a standalone player carrying another demo and music");
+    sub->add_option("--demo", opts->m_sDemo, "Document to embed")->required();
+    sub->add_option("--music", opts->m_sMusic, "MP3 soundtrack to embed")->required();
+    sub->add_option("-o,--output", opts->m_sOutput, "Player program to write")->required();
+    sub->add_option("--title", opts->m_sTitle, "Production title shown in the player's dialogs");
+    sub->add_option("--base", opts->m_sBase, "Player program to start from (default: zorbanex-player next to this tool or in the folder above)");
+    sub->add_option("--fmod", opts->m_sSoundLibrary, "Sound library to embed instead of the base's");
+    sub->add_option("--zug", opts->m_sEffectLibrary, "Effect library to embed instead of the base's");
+    sub->add_option("--picture", opts->m_sPicture, "Dialog picture (binary PPM, 256 x 256) to embed");
+    sub->callback([&context, opts]() { context.m_iExitCode = run_command("pack", [&]() { return pack(*opts); }); });
+}
+
+} // namespace zx::tools

@@ -1,0 +1,28 @@
+// The common frame of every subcommand: see commands.h.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "tools/commands/commands.h"
+
+namespace zx::tools {
+
+std::vector<PluginFolderC> ToolContextC::plugin_folders() const
+{
+    return plugin_search_path(m_bPluginFolderGiven ? &m_sPluginFolder : nullptr, m_sProgramFolder,
+                              std::getenv(PLUGINS_ENVIRONMENT));
+}
+
+int run_command(const char* name, const std::function<int()>& body)
+{
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zorbanex %s: %s\n", name, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "zorbanex %s: unexpected failure\n", name);
+    }
+    return 1;
+}
+
+} // namespace zx::tools
