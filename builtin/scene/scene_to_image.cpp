@@ -35,8 +35,14 @@ struct ProgramStateC {
     std::vector<SceneToImageC*> m_rRegistry;
     std::vector<PoolEntryC> m_rPool;
     bool m_bPoolValid = false;
-    // Scene to Image objects drawing their nested scene right now.
+    // Scene to Image objects drawing their nested scene right now, and the
+    // buffers they draw into, outermost first.
     int32_t m_i32Drawing = 0;
+    std::vector<RenderBufferBaseC*> m_rBusy;
+    // Buffers for an object whose pooled buffer is being drawn into further
+    // up (a Scene to Image inside another of the same size): one more per
+    // such level, made on first need, released with the pool's next rebuild.
+    std::vector<PoolEntryC> m_rSpares;
 };
 
 // Never destroyed: objects released during the program's exit still find it.
@@ -54,6 +60,18 @@ void release_entries(std::vector<PoolEntryC>& entries)
     for (PoolEntryC& e : entries)
         release_block(e.m_pBuffer);
     entries.clear();
+}
+
+bool is_busy(const ProgramStateC& state, const RenderBufferBaseC* buffer)
+{
+    return std::find(state.m_rBusy.begin(), state.m_rBusy.end(), buffer) != state.m_rBusy.end();
+}
+
+bool is_alive(const ProgramStateC& state, const RenderBufferBaseC* buffer)
+{
+    const auto holds = [buffer](const PoolEntryC& e) { return e.m_pBuffer == buffer; };
+    return buffer && (std::any_of(state.m_rPool.begin(), state.m_rPool.end(), holds) ||
+                      std::any_of(state.m_rSpares.begin(), state.m_rSpares.end(), holds));
 }
 
 GraphicsDeviceBaseC* graphics_device(DeviceSetC* devices)
@@ -99,8 +117,10 @@ SceneToImageC::~SceneToImageC()
     if (it != state.m_rRegistry.end())
         state.m_rRegistry.erase(it);
     state.m_bPoolValid = false;
-    if (state.m_rRegistry.empty())
+    if (state.m_rRegistry.empty()) {
         release_entries(state.m_rPool);
+        release_entries(state.m_rSpares);
+    }
 }
 
 SceneToImageC* SceneToImageC::create() { return new SceneToImageC(); }
@@ -250,7 +270,11 @@ void* SceneToImageC::get_data() { return nullptr; }
 
 void SceneToImageC::bind_texture(DeviceBaseC* device, uint32_t flags)
 {
-    if (RenderBufferBaseC* buffer = get_pool_buffer(m_i32Buffer))
+    // The spare this object last drew into, while it lasts; else its pooled buffer.
+    RenderBufferBaseC* buffer = m_pSpareDrawn;
+    if (!is_alive(program_state(), buffer))
+        buffer = get_pool_buffer(m_i32Buffer);
+    if (buffer)
         buffer->bind_texture(device, flags);
 }
 
@@ -302,6 +326,7 @@ void SceneToImageC::rebuild_pool(DeviceSetC* devices)
     }
 
     // Buffers of sizes still needed move over; the rest are released.
+    release_entries(state.m_rSpares);
     std::vector<PoolEntryC>& old = state.m_rPool;
     for (PoolEntryC& entry : table) {
         auto match = std::find_if(old.begin(), old.end(), [&](const PoolEntryC& e) {
@@ -335,7 +360,9 @@ void SceneToImageC::evaluate(int32_t time, DeviceSetC* devices, FrameTimeC* fram
 {
     rebuild_pool(devices);
     SceneC* scene = get_nested_scene();
-    RenderBufferBaseC* buffer = get_pool_buffer(m_i32Buffer);
+    int32_t width = 0;
+    int32_t height = 0;
+    RenderBufferBaseC* buffer = get_pool_buffer(m_i32Buffer, &width, &height);
     if (!scene || !buffer)
         return;
     GraphicsDeviceBaseC* device = graphics_device(devices);
@@ -343,6 +370,16 @@ void SceneToImageC::evaluate(int32_t time, DeviceSetC* devices, FrameTimeC* fram
     // drawn: the render target stays as it is.
     if (!device || !scene->can_draw())
         return;
+    ProgramStateC& state = program_state();
+    m_pSpareDrawn = nullptr;
+    if (is_busy(state, buffer)) {
+        // Clearing the buffer a scene further up is drawing into would wipe
+        // that scene, and showing it would read the texture being drawn.
+        buffer = spare_buffer(device, width, height);
+        if (!buffer)
+            return;
+        m_pSpareDrawn = buffer;
+    }
 
     RenderBufferBaseC* previous = device->set_render_target(buffer);
     DeviceBaseC* viewInterface = device->get_interface(FamilyIdentC(FAMILY_VIEWPORT));
@@ -357,8 +394,8 @@ void SceneToImageC::evaluate(int32_t time, DeviceSetC* devices, FrameTimeC* fram
     const Box2C nested(Vec2C(0.0f, 0.0f),
                        Vec2C(static_cast<float>(scene->get_width()), static_cast<float>(scene->get_height())));
 
-    ProgramStateC& state = program_state();
     ++state.m_i32Drawing;
+    state.m_rBusy.push_back(buffer);
     device->begin_draw();
     view->set_layout(nested);
     view->set_viewport(nested);
@@ -371,7 +408,22 @@ void SceneToImageC::evaluate(int32_t time, DeviceSetC* devices, FrameTimeC* fram
     device->end_draw();
     device->flip();
     device->set_render_target(previous);
+    state.m_rBusy.pop_back();
     --state.m_i32Drawing;
+}
+
+RenderBufferBaseC* SceneToImageC::spare_buffer(GraphicsDeviceBaseC* device, int32_t width, int32_t height)
+{
+    ProgramStateC& state = program_state();
+    for (PoolEntryC& spare : state.m_rSpares)
+        if (spare.m_i32Width == width && spare.m_i32Height == height && !is_busy(state, spare.m_pBuffer))
+            return spare.m_pBuffer;
+    RenderBufferBaseC* buffer = device->create_buffer();
+    if (buffer && !buffer->init(1, width, height))
+        release_block(buffer);
+    if (buffer)
+        state.m_rSpares.push_back({buffer, width, height});
+    return buffer;
 }
 
 // ---- class descriptor ----

@@ -19,6 +19,13 @@
 // whose block flag is clear keep their index. When the last registered object
 // goes, every pooled buffer is released.
 //
+// A Scene to Image drawn inside the nested scene of another one whose buffer
+// has the same size would clear that buffer in the middle of its drawing and
+// then show a texture that is being drawn into. It draws into a spare buffer
+// of that size instead, one per such level, made when first needed and
+// released by the next rebuild; `bind_texture` binds the buffer the object
+// last drew into.
+//
 // Decisions where the stored documents leave a case open:
 // - A nested scene that ends up drawing itself (through Scene to Image or
 //   Scene Effect, at any depth) is not drawn again: `evaluate` draws nothing
@@ -44,6 +51,7 @@
 
 #include "document/image_importable.h"
 
+class GraphicsDeviceBaseC;
 class RenderBufferBaseC;
 class SceneC;
 
@@ -115,10 +123,16 @@ public:
     static void rebuild_pool(DeviceSetC* devices);
 
 private:
+    // A buffer of that size that no drawing further up is using.
+    static RenderBufferBaseC* spare_buffer(GraphicsDeviceBaseC* device, int32_t width, int32_t height);
+
     FileHandleC* m_pHandle = nullptr;
     std::string m_sName;
     int32_t m_i32Buffer = SCENE_TO_IMAGE_NO_BUFFER;
     bool m_bRegistered = false;
+    // The spare last drawn into, or null; checked against the pool's spares
+    // before use, so a released one is never bound.
+    RenderBufferBaseC* m_pSpareDrawn = nullptr;
 };
 
 // Descriptor of "Scene to Image" (0, 12).

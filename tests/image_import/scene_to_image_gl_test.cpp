@@ -266,6 +266,64 @@ TEST_F(SceneToImageGlTest, NestedSceneStartsFromCleanStateWhateverTheWindowLeft)
     glDeleteTextures(1, &texture);
 }
 
+// Two sizes-alike pictures, one inside the other: the inner one (green
+// layout) is drawn while the outer one (blue layout) draws into the pooled
+// 64 x 64 buffer, and shown over the outer one's left half. The outer picture
+// keeps its blue right half, and the inner one is read from a buffer of its
+// own; a second frame gives the same picture.
+TEST_F(SceneToImageGlTest, PictureInsideAPictureOfTheSameSize)
+{
+    FileHandleC* innerFile = m_rScenes.scene(64, 64);
+    importtest::NestedScenesC::scene_of(innerFile)->set_layout_color(ColorC{0, 1, 0, 1});
+    std::unique_ptr<SceneToImageC, ReleaseC> inner(new SceneToImageC());
+    inner->set_file(innerFile);
+    SceneToImageC* shown = inner.get();
+    const importtest::RenderF showInner = [shown](int32_t time, DeviceSetC* devices, FrameTimeC* frameTime) {
+        shown->evaluate(time, devices, frameTime);
+        DeviceBaseC* device = devices->query_interface_by_kind(FAMILY_GRAPHICS_DEVICE);
+        auto* view = static_cast<ViewportBaseC*>(device->get_interface(FAMILY_VIEWPORT));
+        view->set_ortho(Box2C(Vec2C(0, 0), Vec2C(32, 64)), 0, 32, 64, 0, -1, 1);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glEnable(GL_TEXTURE_2D);
+        shown->bind_texture(device, 0);
+        glColor4f(1, 1, 1, 1);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 1);
+        glVertex2f(0, 0);
+        glTexCoord2f(1, 1);
+        glVertex2f(32, 0);
+        glTexCoord2f(1, 0);
+        glVertex2f(32, 64);
+        glTexCoord2f(0, 0);
+        glVertex2f(0, 64);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+    };
+    FileHandleC* outerFile = m_rScenes.scene(64, 64, {showInner});
+    importtest::NestedScenesC::scene_of(outerFile)->set_layout_color(ColorC{0, 0, 1, 1});
+    m_pObject.reset(new SceneToImageC());
+    m_pObject->set_file(outerFile);
+    m_pObject->initialize(NOTIFY_START, m_pDevices, nullptr);
+    ASSERT_EQ(SceneToImageC::get_pool_size(), 1) << "one size, one pooled buffer";
+
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        m_pDevice->activate();
+        m_pObject->evaluate(0, m_pDevices, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        m_pObject->bind_texture(m_pDevice, 0);
+        draw_textured_window();
+        EXPECT_TRUE(near_rgb(window_pixel(8, 32), GREEN, 2));
+        EXPECT_TRUE(near_rgb(window_pixel(24, 8), GREEN, 2));
+        EXPECT_TRUE(near_rgb(window_pixel(40, 32), BLUE, 2));
+        EXPECT_TRUE(near_rgb(window_pixel(56, 56), BLUE, 2));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    m_pObject.reset();
+    inner.reset();
+}
+
 // A hostile document: 16 levels, each drawing the next level 4 times,
 // through Scene Effects or through R-Odava showing a Scene to Image. The
 // frame ends after the budget of nested scenes, saying so once.
