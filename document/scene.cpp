@@ -290,6 +290,13 @@ bool SceneC::can_draw() const
     return false;
 }
 
+void SceneC::charge_nested_draws(int32_t extra)
+{
+    if (s_i32DrawDepth > 0 && extra > 0)
+        s_i32NestedDraws = s_i32NestedDraws > NESTED_DRAW_BUDGET - extra ? NESTED_DRAW_BUDGET
+                                                                         : s_i32NestedDraws + extra;
+}
+
 void SceneC::draw_layers(int32_t time, DeviceSetC* devices, FrameTimeC* frameTime)
 {
     if (!can_draw())

@@ -15,8 +15,9 @@
 // depth of MAX_DRAW_DEPTH, so a self-containing document cannot recurse
 // without end. A nested scene shared at several levels multiplies its draws
 // (4 Scene Effects a level give 4^depth): each frame - one outermost
-// `draw_layers` - draws at most NESTED_DRAW_BUDGET nested scenes, and skips
-// the rest of that frame's nested scenes with one debug line.
+// `draw_layers` - draws at most NESTED_DRAW_BUDGET nested scenes (fewer when
+// they go through off-screen buffers, which charge more), and skips the rest
+// of that frame's nested scenes with one debug line.
 #pragma once
 
 #include <cstdint>
@@ -105,6 +106,10 @@ public:
     // Whether draw_layers would draw now: not being drawn, not too deep, and
     // for a nested scene, the frame's budget not spent.
     bool can_draw() const;
+    // A nested draw that costs more than drawing in place (into an off-screen
+    // buffer: a clear, two context switches and a wait for the rasteriser)
+    // spends this much more of the current frame's budget.
+    static void charge_nested_draws(int32_t extra);
 
 private:
     void release_layers();

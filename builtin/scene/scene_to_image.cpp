@@ -24,6 +24,8 @@ namespace {
 constexpr size_t MAX_STORED_NAME = 255;
 // `clear` bits: colour, depth and stencil.
 constexpr uint32_t CLEAR_ALL = 15;
+// Share of the frame's nested-scene budget one drawing into a buffer takes.
+constexpr int32_t OFFSCREEN_DRAW_COST = 16;
 
 struct PoolEntryC {
     RenderBufferBaseC* m_pBuffer = nullptr;
@@ -394,6 +396,9 @@ void SceneToImageC::evaluate(int32_t time, DeviceSetC* devices, FrameTimeC* fram
     const Box2C nested(Vec2C(0.0f, 0.0f),
                        Vec2C(static_cast<float>(scene->get_width()), static_cast<float>(scene->get_height())));
 
+    // Under Xvfb a nested scene drawn into a buffer took 10 to 20 times as
+    // long as one drawn in place.
+    SceneC::charge_nested_draws(OFFSCREEN_DRAW_COST - 1);
     ++state.m_i32Drawing;
     state.m_rBusy.push_back(buffer);
     device->begin_draw();
