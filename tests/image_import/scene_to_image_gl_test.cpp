@@ -326,14 +326,17 @@ TEST_F(SceneToImageGlTest, PictureInsideAPictureOfTheSameSize)
 
 // A hostile document: 16 levels, each drawing the next level 4 times,
 // through Scene Effects or through R-Odava showing a Scene to Image. The
-// frame ends after the budget of nested scenes, saying so once.
+// frame ends after the budget of nested scenes, saying so once; a draw into
+// a buffer spends 16 draws of it, so the deepest scene is reached far less
+// often that way.
 TEST_F(SceneToImageGlTest, FourfoldNestingSixteenDeepEndsItsFrame)
 {
     for (bool throughBuffers : {false, true}) {
         SCOPED_TRACE(throughBuffers ? "Scene to Image" : "Scene Effect");
         importtest::NestedScenesC scenes;
         std::vector<std::unique_ptr<EffectC, ReleaseC>> effects;
-        FileHandleC* next = scenes.scene(64, 64);
+        int32_t deepest = 0;
+        FileHandleC* next = scenes.scene(64, 64, {[&deepest](int32_t, DeviceSetC*, FrameTimeC*) { ++deepest; }});
         for (int32_t level = 0; level < 16; ++level) {
             std::vector<importtest::RenderF> draws;
             for (int32_t k = 0; k < 4; ++k) {
@@ -366,6 +369,10 @@ TEST_F(SceneToImageGlTest, FourfoldNestingSixteenDeepEndsItsFrame)
         const size_t first = text.find(line);
         EXPECT_NE(first, std::string::npos);
         EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "said once";
+        if (throughBuffers)
+            EXPECT_LE(deepest, SceneC::NESTED_DRAW_BUDGET / 16);
+        else
+            EXPECT_GT(deepest, SceneC::NESTED_DRAW_BUDGET / 2);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         effects.clear();
     }
