@@ -3,9 +3,8 @@
 // switches and halfway to the next such time, so that off-screen buffers,
 // display lists, the driver's state variants and whatever else a first use
 // pays for are paid for here instead of as a dropped frame in the middle of
-// playback. Nothing
-// drawn here reaches the screen (no flip), and a texture made earlier holds
-// the same pixels as one made at its first bind.
+// playback. Nothing drawn here reaches the screen (no flip), and a texture
+// made earlier holds the same pixels as one made at its first bind.
 #include "player/player.h"
 
 #include <algorithm>
