@@ -1,7 +1,8 @@
 // Where the viewer's document comes from: a document file (.dmo) read whole,
 // or a JSON description (.json) built in memory as `zorbanex build` builds
 // it, picture "source" paths relative to the JSON file. Read again on every
-// reload. Main thread.
+// reload; the files the last read took (the document and its pictures) are
+// the ones to watch. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +24,15 @@ public:
     std::vector<uint8_t> read(ClassRegistryC* registry) const;
     // The same from the file's bytes, already read.
     std::vector<uint8_t> from_file_bytes(std::vector<uint8_t> bytes, ClassRegistryC* registry) const;
+    // The document's path, then every picture file the last JSON build read
+    // or tried to read (one that is missing too, so that its arrival shows).
+    const std::vector<std::string>& files_read() const { return m_rFilesRead; }
 
 private:
     std::string m_sPath;
     bool m_bJson;
+    // Set by the reads, which are otherwise free of state.
+    mutable std::vector<std::string> m_rFilesRead;
 };
 
 } // namespace zx::viewer

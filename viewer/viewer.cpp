@@ -76,6 +76,7 @@ private:
     bool active_loops() const { return m_oSection || m_rOptions.m_bLoop; }
     void on_key(int32_t key, int32_t modifiers);
     void report_position();
+    void watch_files();
     void poll_watcher();
     bool reload();
     void draw(int32_t t);
@@ -98,6 +99,7 @@ private:
     std::vector<std::string> m_rErrors;
 
     std::unique_ptr<FileWatcherC> m_pWatcher;
+    std::vector<std::string> m_rWatched; // the files m_pWatcher watches
     double m_dChangedAt = -1.0;
     std::vector<uint8_t> m_rBytes; // the document reloaded last, kept while it plays
     bool m_bBroken = false;        // a reload lost the document: the viewer ends
@@ -196,6 +198,24 @@ void ViewerC::report_position()
     std::fflush(stdout);
 }
 
+// The document and the pictures its last read took (a JSON's "source"
+// files), watched anew whenever that list changes.
+void ViewerC::watch_files()
+{
+    if (!m_rOptions.m_bWatch || m_rSource.files_read() == m_rWatched)
+        return;
+    std::string why;
+    std::unique_ptr<FileWatcherC> watcher = FileWatcherC::create(m_rSource.files_read(), &why);
+    if (!watcher) {
+        say(why + (m_pWatcher ? "; the files watched before stay watched" : "; the document is not watched"));
+        return;
+    }
+    if (!why.empty())
+        say(why);
+    m_pWatcher = std::move(watcher);
+    m_rWatched = m_rSource.files_read();
+}
+
 void ViewerC::poll_watcher()
 {
     if (!m_pWatcher)
@@ -229,6 +249,7 @@ bool ViewerC::reload()
     } catch (const std::exception& e) {
         error = e.what();
     }
+    watch_files();
     if (!error.empty()) {
         set_message_presenter(previous);
         m_rErrors = {"reload failed, showing the last good document:", error};
@@ -338,11 +359,7 @@ int ViewerC::run()
         m_rOverlay.prepare(m_pDevice);
     else
         say(why);
-    if (m_rOptions.m_bWatch) {
-        m_pWatcher = FileWatcherC::create(m_rSource.path(), &why);
-        if (!m_pWatcher)
-            say(why + "; the document is not watched");
-    }
+    watch_files();
     take_scene();
     m_pClock = std::make_unique<PlaybackClockC>(m_rMusic, m_rScale.ticks_per_second());
     m_pClock->start(m_rRange.m_i32From);

@@ -186,7 +186,8 @@ void add_play_command(CLI::App& app, ToolContextC& context)
     sub->add_option("--to", args->m_rViewer.m_sTo, "End before this: seconds, ticks (T) or a marker name");
     sub->add_flag("--loop", args->m_rViewer.m_bLoop, "Repeat the --from / --to range");
     sub->add_flag("--watch", args->m_rViewer.m_bWatch,
-                  "Read the document again whenever its file changes, keeping time and pause");
+                  "Read the document again whenever its file or a picture file its JSON reads changes, "
+                  "keeping time and pause");
     sub->add_flag("--frame-stats", args->m_rViewer.m_bFrameStats,
                   "At the end, print the frame-time distribution (median, 99th percentile, max) and the "
                   "document times the slowest frames showed");

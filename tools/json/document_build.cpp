@@ -247,6 +247,8 @@ std::vector<uint8_t> DocumentBuilderC::jpg_body(const JsonNodeC& body)
         const std::filesystem::path path(source->as_text());
         fileName = path.filename().string();
         const std::filesystem::path full = path.is_absolute() ? path : std::filesystem::path(m_rOptions.m_sBaseFolder) / path;
+        if (m_rOptions.m_pSourcesRead)
+            m_rOptions.m_pSourcesRead->push_back(full.string());
         try {
             data = read_file(full.string());
         } catch (const ToolErrorC& e) {

@@ -28,6 +28,9 @@ struct BuildOptionsC {
     std::string m_sBaseFolder = ".";
     // Whether "source" may read files at all (not for untrusted input).
     bool m_bReadSources = true;
+    // Where given, the full path of every "source" file the build reads or
+    // tries to read, in order, even when the build then fails.
+    std::vector<std::string>* m_pSourcesRead = nullptr;
 };
 
 std::vector<uint8_t> build_document(ClassRegistryC* registry, const std::string& jsonText,
