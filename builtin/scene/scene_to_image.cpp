@@ -37,9 +37,8 @@ struct ProgramStateC {
     std::vector<SceneToImageC*> m_rRegistry;
     std::vector<PoolEntryC> m_rPool;
     bool m_bPoolValid = false;
-    // Scene to Image objects drawing their nested scene right now, and the
-    // buffers they draw into, outermost first.
-    int32_t m_i32Drawing = 0;
+    // The buffers of the Scene to Image objects drawing their nested scene
+    // right now, outermost first.
     std::vector<RenderBufferBaseC*> m_rBusy;
     // Buffers for an object whose pooled buffer is being drawn into further
     // up (a Scene to Image inside another of the same size): one more per
@@ -302,7 +301,7 @@ RenderBufferBaseC* SceneToImageC::get_pool_buffer(int32_t index, int32_t* width,
 void SceneToImageC::rebuild_pool(DeviceSetC* devices)
 {
     ProgramStateC& state = program_state();
-    if (state.m_bPoolValid || state.m_i32Drawing > 0)
+    if (state.m_bPoolValid || !state.m_rBusy.empty())
         return;
     state.m_bPoolValid = true;
 
@@ -399,7 +398,6 @@ void SceneToImageC::evaluate(int32_t time, DeviceSetC* devices, FrameTimeC* fram
     // Under Xvfb a nested scene drawn into a buffer took 10 to 20 times as
     // long as one drawn in place.
     SceneC::charge_nested_draws(OFFSCREEN_DRAW_COST - 1);
-    ++state.m_i32Drawing;
     state.m_rBusy.push_back(buffer);
     device->begin_draw();
     view->set_layout(nested);
@@ -414,7 +412,6 @@ void SceneToImageC::evaluate(int32_t time, DeviceSetC* devices, FrameTimeC* fram
     device->flip();
     device->set_render_target(previous);
     state.m_rBusy.pop_back();
-    --state.m_i32Drawing;
 }
 
 RenderBufferBaseC* SceneToImageC::spare_buffer(GraphicsDeviceBaseC* device, int32_t width, int32_t height)
