@@ -12,11 +12,11 @@
 #include <string>
 
 #include "foundation/message_sink.h"
-#include "tools/json/document_build.h"
-#include "tools/json/document_dump.h"
-#include "tools/json/json_reader.h"
-#include "tools/json/json_writer.h"
-#include "tools/session/tool_session.h"
+#include "toolkit/json/document_build.h"
+#include "toolkit/json/document_dump.h"
+#include "toolkit/json/json_reader.h"
+#include "toolkit/json/json_writer.h"
+#include "toolkit/session/tool_session.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

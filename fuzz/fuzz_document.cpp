@@ -10,9 +10,9 @@
 #include "foundation/message_sink.h"
 #include "player/builtin_classes.h"
 #include "player/player.h"
-#include "tools/json/document_dump.h"
-#include "tools/json/document_eval.h"
-#include "tools/session/tool_session.h"
+#include "toolkit/json/document_dump.h"
+#include "toolkit/json/document_eval.h"
+#include "toolkit/session/tool_session.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/render/time_text.h"
+#include "toolkit/render/time_text.h"
 
 namespace zx::viewer {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "shell/sound_binding.h"
-#include "tools/session/plugin_search.h"
+#include "toolkit/session/plugin_search.h"
 
 class PlayerC;
 
@@ -24,7 +24,7 @@ namespace zx::viewer {
 class DocumentSourceC;
 
 struct ViewerOptionsC {
-    // Time texts as typed (tools/render/time_text.h); "" for the document's start
+    // Time texts as typed (toolkit/render/time_text.h); "" for the document's start
     // and end.
     std::string m_sFrom;
     std::string m_sTo;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/frame_time.h"
-#include "tools/render/frame_clock.h"
+#include "toolkit/render/frame_clock.h"
 
 using namespace zx::tools;
 

@@ -5,7 +5,7 @@
 
 #include "player/player.h"
 #include "tests/render/render_test_support.h"
-#include "tools/render/offline_renderer.h"
+#include "toolkit/render/offline_renderer.h"
 
 using namespace rendertest;
 

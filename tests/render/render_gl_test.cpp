@@ -14,9 +14,9 @@
 
 #include "gldevice/gl_device.h"
 #include "tests/render/render_test_support.h"
-#include "tools/render/frame_clock.h"
-#include "tools/render/render_job.h"
-#include "tools/session/tool_session.h"
+#include "toolkit/render/frame_clock.h"
+#include "toolkit/render/render_job.h"
+#include "toolkit/session/tool_session.h"
 
 using namespace rendertest;
 using namespace zx::tools;

@@ -9,8 +9,8 @@
 
 #include "document/scene.h"
 #include "tools/commands/commands.h"
-#include "tools/render/render_options.h"
-#include "tools/session/tool_session.h"
+#include "toolkit/render/render_options.h"
+#include "toolkit/session/tool_session.h"
 
 using namespace zx::tools;
 

@@ -9,8 +9,8 @@
 
 #include "sound/mp3_decoder.h"
 #include "tests/render/render_test_support.h"
-#include "tools/render/soundtrack.h"
-#include "tools/session/tool_session.h"
+#include "toolkit/render/soundtrack.h"
+#include "toolkit/session/tool_session.h"
 
 using namespace zx::tools;
 namespace fs = std::filesystem;

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/json/document_build.h"
-#include "tools/json/document_eval.h"
-#include "tools/json/json_reader.h"
-#include "tools/json/json_writer.h"
+#include "toolkit/json/document_build.h"
+#include "toolkit/json/document_eval.h"
+#include "toolkit/json/json_reader.h"
+#include "toolkit/json/json_writer.h"
 #include "tools_test_support.h"
 
 using namespace zxtools;

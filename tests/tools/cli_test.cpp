@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "classes/class_registry.h"
-#include "tools/session/plugin_search.h"
+#include "toolkit/session/plugin_search.h"
 #include "tools_test_support.h"
 
 using namespace zxtools;

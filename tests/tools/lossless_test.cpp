@@ -8,8 +8,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "tools/json/document_eval.h"
-#include "tools/json/json_writer.h"
+#include "toolkit/json/document_eval.h"
+#include "toolkit/json/json_writer.h"
 #include "tools_test_support.h"
 
 using namespace zxtools;

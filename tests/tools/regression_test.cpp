@@ -12,10 +12,10 @@
 #include "foundation/message_sink.h"
 #include "player/builtin_classes.h"
 #include "player/player.h"
-#include "tools/json/document_build.h"
-#include "tools/json/document_dump.h"
-#include "tools/json/document_eval.h"
-#include "tools/json/json_reader.h"
+#include "toolkit/json/document_build.h"
+#include "toolkit/json/document_dump.h"
+#include "toolkit/json/document_eval.h"
+#include "toolkit/json/json_reader.h"
 #include "tools_test_support.h"
 
 using namespace zxtools;

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "tools/json/json_reader.h"
+#include "toolkit/json/json_reader.h"
 #include "tools_test_support.h"
 
 using namespace zxtools;

@@ -24,12 +24,12 @@
 #include "document/param_group.h"
 #include "document/scene.h"
 #include "foundation/memory_chunk_writer.h"
-#include "tools/json/byte_text.h"
-#include "tools/json/document_build.h"
-#include "tools/json/document_dump.h"
-#include "tools/json/document_format.h"
-#include "tools/json/json_writer.h"
-#include "tools/json/raw_chunks.h"
+#include "toolkit/json/byte_text.h"
+#include "toolkit/json/document_build.h"
+#include "toolkit/json/document_dump.h"
+#include "toolkit/json/document_format.h"
+#include "toolkit/json/json_writer.h"
+#include "toolkit/json/raw_chunks.h"
 
 namespace zxtools {
 

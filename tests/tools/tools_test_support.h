@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/message_sink.h"
-#include "tools/session/tool_session.h"
+#include "toolkit/session/tool_session.h"
 
 namespace zxtools {
 

@@ -5,7 +5,7 @@
 
 #include "foundation/frame_time.h"
 #include "gldevice/gl_surface.h"
-#include "tools/render/time_text.h"
+#include "toolkit/render/time_text.h"
 #include "viewer/keys.h"
 #include "viewer/seeking.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tools/session/tool_session.h"
+#include "toolkit/session/tool_session.h"
 #include "viewer/document_source.h"
 #include "viewer/file_watcher.h"
 

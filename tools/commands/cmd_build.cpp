@@ -7,9 +7,9 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/commands/commands.h"
-#include "tools/json/document_build.h"
-#include "tools/json/json_reader.h"
-#include "tools/session/tool_session.h"
+#include "toolkit/json/document_build.h"
+#include "toolkit/json/json_reader.h"
+#include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
 

@@ -9,7 +9,7 @@
 
 #include "classes/class_registry.h"
 #include "tools/commands/commands.h"
-#include "tools/session/tool_session.h"
+#include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
 

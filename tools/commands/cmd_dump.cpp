@@ -5,9 +5,9 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/commands/commands.h"
-#include "tools/json/document_dump.h"
-#include "tools/json/json_writer.h"
-#include "tools/session/tool_session.h"
+#include "toolkit/json/document_dump.h"
+#include "toolkit/json/json_writer.h"
+#include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
 

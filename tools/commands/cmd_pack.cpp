@@ -18,7 +18,7 @@
 #include "shell/resource_export.h"
 #include "shell/resources.h"
 #include "tools/commands/commands.h"
-#include "tools/session/tool_platform.h"
+#include "toolkit/session/tool_platform.h"
 
 namespace zx::tools {
 

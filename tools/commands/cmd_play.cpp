@@ -9,7 +9,7 @@
 // lib/zorbanex beside the program's folder (an install), else in the current
 // folder. Without it the document plays silently on the timer, after a
 // warning. The music is --music, else the document's own file found as
-// `render` finds it (tools/render/soundtrack.h), handed to the player whole; when none is
+// `render` finds it (toolkit/render/soundtrack.h), handed to the player whole; when none is
 // found the playback runs on the timer; music shorter than the document
 // hands over to the timer where it ends. Needs a display; without one it
 // says so and points to `zorbanex render`.
@@ -28,10 +28,10 @@
 #include "shell/display.h"
 #include "shell/sound_binding.h"
 #include "tools/commands/commands.h"
-#include "tools/render/render_options.h"
-#include "tools/render/soundtrack.h"
-#include "tools/session/tool_platform.h"
-#include "tools/session/tool_session.h"
+#include "toolkit/render/render_options.h"
+#include "toolkit/render/soundtrack.h"
+#include "toolkit/session/tool_platform.h"
+#include "toolkit/session/tool_session.h"
 #include "viewer/document_source.h"
 #include "viewer/keys.h"
 #include "viewer/viewer.h"

@@ -1,15 +1,15 @@
 // `zorbanex render DOC [--music FILE] --at T -o frame.png` and
 // `zorbanex render DOC [--music FILE] -o FOLDER|FILE.mp4 [--fps N] [--size WxH]
 // [--from S] [--to S] [--quiet]`: frames of a document drawn headless, as
-// playback draws them (tools/render/render_job.h).
+// playback draws them (toolkit/render/render_job.h).
 #include <memory>
 
 #include <CLI/CLI.hpp>
 
 #include "tools/commands/commands.h"
-#include "tools/render/render_job.h"
-#include "tools/render/render_options.h"
-#include "tools/session/tool_session.h"
+#include "toolkit/render/render_job.h"
+#include "toolkit/render/render_options.h"
+#include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
 

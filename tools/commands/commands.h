@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/session/plugin_search.h"
+#include "toolkit/session/plugin_search.h"
 
 namespace CLI {
 class App;
@@ -26,7 +26,7 @@ struct ToolContextC {
     std::string m_sProgramFolder;
     int m_iExitCode = 0;
 
-    // The folders the plug-in search looks in (tools/session/plugin_search.h).
+    // The folders the plug-in search looks in (toolkit/session/plugin_search.h).
     std::vector<PluginFolderC> plugin_folders() const;
 };
 

@@ -4,8 +4,8 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/commands/commands.h"
-#include "tools/session/tool_platform.h"
-#include "tools/session/tool_session.h"
+#include "toolkit/session/tool_platform.h"
+#include "toolkit/session/tool_session.h"
 #include "zorbanex_version.h"
 
 int main(int argc, char** argv)

@@ -1,0 +1,399 @@
+// `dump`: see document_dump.h.
+#include "toolkit/json/document_dump.h"
+
+#include <map>
+#include <string>
+
+#include "builtin/scene/scene_import.h"
+#include "document/device_set.h"
+#include "document/file_handle.h"
+#include "document/import_list.h"
+#include "document/importable.h"
+#include "foundation/chunk_status.h"
+#include "gldevice/device_base.h"
+#include "player/player.h"
+#include "toolkit/json/byte_text.h"
+#include "toolkit/json/document_format.h"
+#include "toolkit/json/object_io.h"
+#include "toolkit/json/raw_chunks.h"
+#include "toolkit/json/raw_json.h"
+#include "toolkit/json/scene_json.h"
+#include "toolkit/session/tool_session.h"
+
+namespace zx::tools {
+
+namespace {
+
+// One top-level chunk as the engine treats it.
+struct TopChunkC {
+    RawChunkViewC m_rChunk;
+    const char* m_pKind = ORDER_RAW;
+};
+
+struct FileEntryC {
+    RawChunkViewC m_rChunk;
+    uint32_t m_ui32Flags = 0;
+    int32_t m_i32Parent = -1;
+    bool m_bFolder = false;
+    std::string m_sFolderName;
+    ClassIdentC m_rClass;
+    std::string m_sClassName;
+};
+
+// The payload is exactly one text.
+bool exact_text(const RawChunkViewC& chunk, std::string& text)
+{
+    ByteCursorC cursor(chunk.m_pData, chunk.m_ui32Size);
+    return cursor.read_text(text) && cursor.remaining() == 0;
+}
+
+bool is(const RawChunkViewC& c, uint32_t id, uint32_t version) { return c.m_ui32Id == id && c.m_ui32Version == version; }
+
+// "JPG Image " body: name, loaded flag, optionally the stored file.
+bool jpg_body_json(const std::vector<uint8_t>& body, JsonOutT& out)
+{
+    std::vector<RawChunkViewC> c;
+    if (!parse_chunks(body.data(), body.size(), c) || c.size() < 2 || c.size() > 3)
+        return false;
+    std::string name;
+    if (!is(c[0], JPG_CHUNK_NAME, 1) || !exact_text(c[0], name))
+        return false;
+    if (!is(c[1], JPG_CHUNK_LOADED, 1) || c[1].m_ui32Size != 1 || c[1].m_pData[0] > 1)
+        return false;
+    out = JsonOutT::object();
+    out["file_name"] = name;
+    out["loaded"] = c[1].m_pData[0] == 1;
+    if (c.size() == 3) {
+        ByteCursorC cursor(c[2].m_pData, c[2].m_ui32Size);
+        uint32_t count = 0;
+        const uint8_t* data = nullptr;
+        if (!is(c[2], JPG_CHUNK_DATA, 1) || !cursor.read_u32(count) || !cursor.read_bytes(count, data) ||
+            cursor.remaining() != 0)
+            return false;
+        out["data_base64"] = to_base64(data, count);
+    }
+    return true;
+}
+
+// "Scene to Image" body: its name and the id of its "Scene" file.
+bool scene_to_image_body_json(const std::vector<uint8_t>& body, const std::function<JsonOutT(int32_t)>& fileRef,
+                              JsonOutT& out)
+{
+    std::vector<RawChunkViewC> c;
+    if (!parse_chunks(body.data(), body.size(), c) || c.size() != 1 || !is(c[0], SCENE_TO_IMAGE_CHUNK, 1))
+        return false;
+    ByteCursorC cursor(c[0].m_pData, c[0].m_ui32Size);
+    std::string name;
+    int32_t id = -1;
+    if (!cursor.read_text(name) || !cursor.read_i32(id) || cursor.remaining() != 0)
+        return false;
+    out = JsonOutT::object();
+    out["name"] = name;
+    out["scene_file"] = fileRef(id);
+    return true;
+}
+
+bool parse_file_entry(const RawChunkViewC& chunk, FileEntryC& entry)
+{
+    entry.m_rChunk = chunk;
+    ByteCursorC cursor(chunk.m_pData, chunk.m_ui32Size);
+    if (chunk.m_ui32Version != DOC_VERSION_NO_PARENT &&
+        (!cursor.read_u32(entry.m_ui32Flags) || !cursor.read_i32(entry.m_i32Parent)))
+        return false;
+    entry.m_bFolder = (entry.m_ui32Flags & DOC_FILE_FOLDER) != 0;
+    if (entry.m_bFolder)
+        return cursor.read_text(entry.m_sFolderName);
+    uint32_t a = 0;
+    uint32_t b = 0;
+    if (!cursor.read_u32(a) || !cursor.read_u32(b) || !cursor.read_text(entry.m_sClassName))
+        return false;
+    entry.m_rClass = ClassIdentC(a, b);
+    return true;
+}
+
+class DocumentDumperC {
+public:
+    DocumentDumperC(PlayerC& player, const std::vector<uint8_t>& bytes) : m_rPlayer(player), m_rBytes(bytes) {}
+
+    JsonOutT dump();
+
+private:
+    void walk_top_level();
+    void make_labels();
+    JsonOutT file_ref(FileHandleC* handle) const;
+    JsonOutT index_ref(int32_t index) const;
+    JsonOutT file_json(size_t index);
+    JsonOutT device_json(size_t index);
+    JsonOutT chunk_order() const;
+
+    PlayerC& m_rPlayer;
+    const std::vector<uint8_t>& m_rBytes;
+    std::vector<TopChunkC> m_rTop;
+    std::vector<FileEntryC> m_rFiles;
+    std::vector<RawChunkViewC> m_rDevices;
+    std::vector<std::string> m_rLabels;
+    std::map<FileHandleC*, int32_t> m_rHandleIndex;
+};
+
+void DocumentDumperC::walk_top_level()
+{
+    bool comment = false;
+    bool editor = false;
+    bool music = false;
+    int scenes = 0;
+    size_t position = DOCUMENT_SIGNATURE_LENGTH;
+    const size_t size = m_rBytes.size();
+    // The walk stops where the engine's does: at the first incomplete header.
+    while (size >= position && size - position >= CHUNK_HEADER_SIZE) {
+        ByteCursorC header(m_rBytes.data() + position, CHUNK_HEADER_SIZE);
+        uint32_t id = 0, version = 0, total = 0;
+        header.read_u32(id);
+        header.read_u32(version);
+        header.read_u32(total);
+        if (total < CHUNK_HEADER_SIZE || total > size - position)
+            break;
+        TopChunkC top;
+        top.m_rChunk = {id, version, m_rBytes.data() + position + CHUNK_HEADER_SIZE, total - CHUNK_HEADER_SIZE};
+        position += total;
+        std::string text;
+        const bool readable = version <= DOC_VERSION;
+        if (id == DOC_CHUNK_COMMENT && !comment && exact_text(top.m_rChunk, text)) {
+            comment = true;
+            top.m_pKind = ORDER_COMMENT;
+        } else if (id == DOC_CHUNK_EDITOR && !editor) {
+            editor = true;
+            top.m_pKind = ORDER_EDITOR;
+        } else if (id == DOC_CHUNK_MUSIC && readable && !music && exact_text(top.m_rChunk, text)) {
+            music = true;
+            top.m_pKind = ORDER_MUSIC;
+        } else if (id == DOC_CHUNK_DEVICE && readable) {
+            top.m_pKind = ORDER_DEVICE;
+            m_rDevices.push_back(top.m_rChunk);
+        } else if (id == DOC_CHUNK_FILE && readable) {
+            top.m_pKind = ORDER_FILE;
+            FileEntryC entry;
+            if (!parse_file_entry(top.m_rChunk, entry))
+                throw ToolErrorC("file chunk " + std::to_string(m_rFiles.size()) + " cannot be read");
+            m_rFiles.push_back(entry);
+        } else if (id == DOC_CHUNK_SCENE && readable) {
+            if (++scenes > 1)
+                throw ToolErrorC("the document has more than one scene chunk; dump writes documents with one");
+            top.m_pKind = ORDER_SCENE;
+        }
+        m_rTop.push_back(top);
+    }
+}
+
+void DocumentDumperC::make_labels()
+{
+    ImportListC* list = m_rPlayer.get_file_list();
+    std::map<std::string, int> taken;
+    for (size_t i = 0; i < m_rFiles.size(); ++i) {
+        FileHandleC* handle = list->get_file(int32_t(i));
+        m_rHandleIndex[handle] = int32_t(i);
+        std::string base;
+        if (m_rFiles[i].m_bFolder) {
+            base = m_rFiles[i].m_sFolderName;
+        } else {
+            ImportableC* importable = handle ? handle->get_importable() : nullptr;
+            const char* name = importable ? importable->get_file_name() : nullptr;
+            base = name && *name ? name : m_rFiles[i].m_sClassName;
+        }
+        if (base.empty())
+            base = "file " + std::to_string(i);
+        std::string label = base;
+        for (int n = 2; taken.count(label); ++n)
+            label = base + " #" + std::to_string(n);
+        taken[label] = 1;
+        m_rLabels.push_back(label);
+    }
+}
+
+JsonOutT DocumentDumperC::index_ref(int32_t index) const
+{
+    if (index == -1)
+        return nullptr;
+    if (index >= 0 && size_t(index) < m_rLabels.size())
+        return m_rLabels[size_t(index)];
+    return index;
+}
+
+JsonOutT DocumentDumperC::file_ref(FileHandleC* handle) const
+{
+    if (!handle)
+        return nullptr;
+    const auto it = m_rHandleIndex.find(handle);
+    if (it == m_rHandleIndex.end())
+        throw ToolErrorC("a reference points at a file outside the file list");
+    return m_rLabels[size_t(it->second)];
+}
+
+JsonOutT DocumentDumperC::file_json(size_t index)
+{
+    const FileEntryC& entry = m_rFiles[index];
+    JsonOutT out = JsonOutT::object();
+    out["label"] = m_rLabels[index];
+    if (entry.m_bFolder) {
+        out["folder"] = entry.m_sFolderName;
+    } else {
+        out["class"] = JsonOutT::array({entry.m_rClass.get_a(), entry.m_rClass.get_b()});
+        out["class_name"] = entry.m_sClassName;
+    }
+    if (entry.m_rChunk.m_ui32Version != DOC_VERSION_NO_PARENT) {
+        const bool folderParent = entry.m_i32Parent >= 0 && size_t(entry.m_i32Parent) < m_rFiles.size() &&
+                                  m_rFiles[size_t(entry.m_i32Parent)].m_bFolder;
+        out["parent"] = folderParent ? JsonOutT(m_rLabels[size_t(entry.m_i32Parent)]) : JsonOutT(entry.m_i32Parent);
+        out["flags"] = entry.m_ui32Flags;
+    }
+    out["version"] = entry.m_rChunk.m_ui32Version;
+    if (entry.m_bFolder)
+        return out;
+
+    FileHandleC* handle = m_rPlayer.get_file_list()->get_file(int32_t(index));
+    ImportableC* importable = handle ? handle->get_importable() : nullptr;
+    if (!importable)
+        throw ToolErrorC("files[" + std::to_string(index) + "] has no importable");
+    std::vector<uint8_t> body;
+    if (!save_body([&](ChunkWriterC* w) { return importable->save(w); }, body))
+        throw ToolErrorC("files[" + std::to_string(index) + "]: the importable could not be saved");
+    const ClassIdentC id = importable->get_class_id();
+    JsonOutT json;
+    auto* sceneImport = dynamic_cast<SceneImportC*>(importable);
+    if (id == CLASSID_JPG_IMAGE && jpg_body_json(body, json)) {
+        out["body"] = std::move(json);
+    } else if (id == CLASSID_SCENE && sceneImport) {
+        JsonOutT b = JsonOutT::object();
+        b["scene"] = dump_scene(sceneImport->get_scene(), m_rPlayer.get_class_registry(),
+                                [this](FileHandleC* h) { return file_ref(h); });
+        out["body"] = std::move(b);
+    } else if (id == CLASSID_SCENE_TO_IMAGE &&
+               scene_to_image_body_json(body, [this](int32_t i) { return index_ref(i); }, json)) {
+        out["body"] = std::move(json);
+    } else {
+        out["body"] = raw_body_json(body);
+    }
+    return out;
+}
+
+JsonOutT DocumentDumperC::device_json(size_t index)
+{
+    ByteCursorC cursor(m_rDevices[index].m_pData, m_rDevices[index].m_ui32Size);
+    uint32_t a = 0, b = 0;
+    std::string name;
+    if (!cursor.read_u32(a) || !cursor.read_u32(b) || !cursor.read_text(name))
+        throw ToolErrorC("device chunk " + std::to_string(index) + " cannot be read");
+    DeviceBaseC* device = m_rPlayer.get_device_set()->get_device(int32_t(index));
+    std::vector<uint8_t> data;
+    if (!device || !save_body([&](ChunkWriterC* w) { return device->save(w); }, data))
+        throw ToolErrorC("device " + std::to_string(index) + " could not be saved");
+    JsonOutT out = JsonOutT::object();
+    out["class"] = JsonOutT::array({a, b});
+    out["class_name"] = name;
+    out["version"] = m_rDevices[index].m_ui32Version;
+    if (!data.empty())
+        out["hex"] = to_hex(data.data(), data.size());
+    return out;
+}
+
+JsonOutT DocumentDumperC::chunk_order() const
+{
+    // Devices and files in one run each are written as one "devices" /
+    // "files" entry; otherwise one entry per chunk.
+    const auto one_run = [&](const char* kind) {
+        int runs = 0;
+        const char* previous = nullptr;
+        for (const TopChunkC& t : m_rTop) {
+            if (t.m_pKind == kind && previous != kind)
+                ++runs;
+            previous = t.m_pKind;
+        }
+        return runs <= 1;
+    };
+    const bool deviceRun = one_run(ORDER_DEVICE);
+    const bool fileRun = one_run(ORDER_FILE);
+    JsonOutT order = JsonOutT::array();
+    const char* previous = nullptr;
+    for (const TopChunkC& t : m_rTop) {
+        const char* kind = t.m_pKind;
+        if (kind == ORDER_DEVICE && deviceRun) {
+            if (previous != ORDER_DEVICE)
+                order.push_back(ORDER_DEVICES);
+        } else if (kind == ORDER_FILE && fileRun) {
+            if (previous != ORDER_FILE)
+                order.push_back(ORDER_FILES);
+        } else {
+            order.push_back(kind);
+        }
+        previous = kind;
+    }
+    return order;
+}
+
+JsonOutT DocumentDumperC::dump()
+{
+    walk_top_level();
+    ImportListC* list = m_rPlayer.get_file_list();
+    DeviceSetC* devices = m_rPlayer.get_device_set();
+    if (!list || list->get_file_count() != int32_t(m_rFiles.size()))
+        throw ToolErrorC("the file list does not match the document's file chunks");
+    if (!devices || devices->get_device_count() != int32_t(m_rDevices.size()))
+        throw ToolErrorC("the device set does not match the document's device chunks");
+    // References are written as handle ids: the position among the file chunks.
+    for (int32_t i = 0; i < list->get_file_count(); ++i)
+        list->get_file(i)->set_id(i);
+    make_labels();
+
+    JsonOutT out = JsonOutT::object();
+    out["format"] = JSON_FORMAT_NAME;
+    out["format_version"] = JSON_FORMAT_VERSION;
+    JsonOutT versions = JsonOutT::object();
+    JsonOutT raw = JsonOutT::array();
+    for (const TopChunkC& t : m_rTop) {
+        std::string text;
+        if (t.m_pKind == ORDER_COMMENT) {
+            exact_text(t.m_rChunk, text);
+            out["comment"] = text;
+            versions["comment"] = t.m_rChunk.m_ui32Version;
+        } else if (t.m_pKind == ORDER_EDITOR) {
+            JsonOutT editor = JsonOutT::object();
+            editor["version"] = t.m_rChunk.m_ui32Version;
+            editor["hex"] = to_hex(t.m_rChunk.m_pData, t.m_rChunk.m_ui32Size);
+            out["editor_data"] = std::move(editor);
+        } else if (t.m_pKind == ORDER_MUSIC) {
+            exact_text(t.m_rChunk, text);
+            out["music"] = text;
+            versions["music"] = t.m_rChunk.m_ui32Version;
+        } else if (t.m_pKind == ORDER_SCENE) {
+            versions["scene"] = t.m_rChunk.m_ui32Version;
+        } else if (t.m_pKind == ORDER_RAW) {
+            raw.push_back(raw_chunk_json(t.m_rChunk));
+        }
+    }
+    if (!versions.empty())
+        out["versions"] = std::move(versions);
+    JsonOutT deviceList = JsonOutT::array();
+    for (size_t i = 0; i < m_rDevices.size(); ++i)
+        deviceList.push_back(device_json(i));
+    out["devices"] = std::move(deviceList);
+    JsonOutT files = JsonOutT::array();
+    for (size_t i = 0; i < m_rFiles.size(); ++i)
+        files.push_back(file_json(i));
+    out["files"] = std::move(files);
+    for (const TopChunkC& t : m_rTop)
+        if (t.m_pKind == ORDER_SCENE)
+            out["scene"] = dump_scene(m_rPlayer.get_scene(), m_rPlayer.get_class_registry(),
+                                      [this](FileHandleC* h) { return file_ref(h); });
+    if (!raw.empty())
+        out["raw_chunks"] = std::move(raw);
+    out["chunk_order"] = chunk_order();
+    return out;
+}
+
+} // namespace
+
+JsonOutT dump_document(PlayerC& player, const std::vector<uint8_t>& bytes)
+{
+    return DocumentDumperC(player, bytes).dump();
+}
+
+} // namespace zx::tools

@@ -1,0 +1,168 @@
+// What `zorbanex render` is asked to do: see render_options.h.
+#include "toolkit/render/render_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+
+#include "gldevice/gl_surface.h"
+#include "document/scene.h"
+#include "toolkit/render/time_text.h"
+#include "toolkit/session/tool_session.h"
+
+namespace zx::tools {
+
+namespace {
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::optional<int32_t> parse_i32(const std::string& text)
+{
+    int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, value);
+    if (r.ec != std::errc() || r.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+std::string seconds_text(int64_t ns)
+{
+    std::string s = std::to_string(ns / NANOSECONDS_PER_SECOND);
+    int64_t fraction = ns % NANOSECONDS_PER_SECOND;
+    if (fraction != 0) {
+        std::string digits = std::to_string(fraction);
+        digits.insert(0, 9 - digits.size(), '0');
+        while (!digits.empty() && digits.back() == '0')
+            digits.pop_back();
+        s += "." + digits;
+    }
+    return s + " s";
+}
+
+// Seconds into *ns; ticks and marker names into *later, for after the load.
+void time_option(const std::string& name, const std::string& text, std::optional<int64_t>* ns, std::string* later)
+{
+    const auto time = read_time_text(text);
+    if (!time)
+        throw ToolErrorC(name + " \"" + text + "\": " + TIME_TEXT_FORMS);
+    if (time->m_eKind == TimeTextKindE::SECONDS)
+        *ns = time->m_i64Value;
+    else
+        *later = text;
+}
+
+std::string span_bound_text(int64_t ns, const std::string& typed)
+{
+    return typed.empty() ? seconds_text(ns) : typed + ", " + seconds_text(ns);
+}
+
+} // namespace
+
+bool is_video_output(const std::string& output)
+{
+    const std::string ext = lower(std::filesystem::path(output).extension().string());
+    return ext == ".mp4" || ext == ".mkv" || ext == ".mov";
+}
+
+std::optional<std::pair<int32_t, int32_t>> parse_size(const std::string& text)
+{
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos)
+        return std::nullopt;
+    const auto w = parse_i32(text.substr(0, x));
+    const auto h = parse_i32(text.substr(x + 1));
+    if (!w || !h || !is_surface_size_allowed(*w, *h))
+        return std::nullopt;
+    return std::make_pair(*w, *h);
+}
+
+RenderOptionsC parse_render_args(const RenderArgsC& args)
+{
+    RenderOptionsC o;
+    o.m_sDocument = args.m_sDocument;
+    o.m_sOutput = args.m_sOutput;
+    o.m_sMusic = args.m_sMusic;
+    o.m_bQuiet = args.m_bQuiet;
+    if (o.m_sDocument.empty())
+        throw ToolErrorC("no document given");
+    if (o.m_sOutput.empty())
+        throw ToolErrorC("no output given (-o frame.png, -o FOLDER or -o FILE.mp4)");
+
+    const bool video = is_video_output(o.m_sOutput);
+    if (!args.m_sAt.empty()) {
+        const auto at = parse_i32(args.m_sAt);
+        if (!at)
+            throw ToolErrorC("--at \"" + args.m_sAt + "\": give the frame's time in ticks, a whole number");
+        if (video)
+            throw ToolErrorC("--at draws one frame as a PNG picture; \"" + o.m_sOutput + "\" is a video");
+        if (!args.m_sFps.empty() || !args.m_sFrom.empty() || !args.m_sTo.empty())
+            throw ToolErrorC("--at draws one frame; --fps, --from and --to are for a sequence of frames");
+        o.m_eOutput = RenderOutputE::PNG_FRAME;
+        o.m_i32At = *at;
+    } else if (video) {
+        o.m_eOutput = RenderOutputE::VIDEO;
+    } else if (lower(std::filesystem::path(o.m_sOutput).extension().string()) == ".png") {
+        throw ToolErrorC("\"" + o.m_sOutput +
+                         "\" names one picture: give --at T for the frame at tick T, or a folder for every frame");
+    } else {
+        o.m_eOutput = RenderOutputE::PNG_FOLDER;
+    }
+
+    if (!args.m_sFps.empty()) {
+        const auto rate = parse_frame_rate(args.m_sFps);
+        if (!rate)
+            throw ToolErrorC("--fps \"" + args.m_sFps +
+                             "\": give frames per second as N, N/D (30000/1001) or a decimal, from 1/1000 to 1000");
+        o.m_rRate = *rate;
+    }
+    if (!args.m_sSize.empty()) {
+        const auto size = parse_size(args.m_sSize);
+        if (!size)
+            throw ToolErrorC("--size \"" + args.m_sSize + "\": give WIDTHxHEIGHT, each side from 1 to " +
+                             std::to_string(MAX_SURFACE_SIDE) + " and at most " +
+                             std::to_string(MAX_SURFACE_PIXELS) + " pixels in all");
+        o.m_i32Width = size->first;
+        o.m_i32Height = size->second;
+    }
+    if (!args.m_sFrom.empty())
+        time_option("--from", args.m_sFrom, &o.m_oFromNs, &o.m_sFromLater);
+    if (!args.m_sTo.empty())
+        time_option("--to", args.m_sTo, &o.m_oToNs, &o.m_sToLater);
+    if (o.m_oFromNs && o.m_oToNs && *o.m_oFromNs >= *o.m_oToNs)
+        throw ToolErrorC("--from (" + seconds_text(*o.m_oFromNs) + ") must come before --to (" +
+                         seconds_text(*o.m_oToNs) + ")");
+    return o;
+}
+
+void resolve_render_times(RenderOptionsC& o, const SceneC& scene)
+{
+    const TimeScaleC scale = TimeScaleC::of(scene);
+    const auto resolve = [&](const char* name, const std::string& text, std::optional<int64_t>* ns) {
+        if (text.empty())
+            return;
+        std::string why;
+        const auto time = read_time_text(text);
+        const auto ticks = time ? resolve_time_text(*time, scale, &why) : std::nullopt;
+        if (!ticks)
+            throw ToolErrorC(std::string(name) + " \"" + text + "\": " + (why.empty() ? TIME_TEXT_FORMS : why));
+        *ns = tick_start_ns(*ticks, scale);
+    };
+    resolve("--from", o.m_sFromLater, &o.m_oFromNs);
+    resolve("--to", o.m_sToLater, &o.m_oToNs);
+    if (o.m_oFromNs && scene.get_length() > 0 &&
+        *o.m_oFromNs >= tick_start_ns(scene.get_length(), scale))
+        throw ToolErrorC("--from (" + span_bound_text(*o.m_oFromNs, o.m_sFromLater) +
+                         ") lies past the end of the document (" + std::to_string(scene.get_length()) + " ticks, " +
+                         seconds_text(tick_start_ns(scene.get_length(), scale)) + ")");
+    if (o.m_oFromNs && o.m_oToNs && *o.m_oFromNs >= *o.m_oToNs)
+        throw ToolErrorC("--from (" + span_bound_text(*o.m_oFromNs, o.m_sFromLater) + ") must come before --to (" +
+                         span_bound_text(*o.m_oToNs, o.m_sToLater) + ")");
+}
+
+} // namespace zx::tools

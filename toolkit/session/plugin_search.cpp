@@ -1,0 +1,84 @@
+// The plug-in search: see plugin_search.h.
+#include "toolkit/session/plugin_search.h"
+
+#include <filesystem>
+#include <set>
+
+#include "classes/class_registry.h"
+
+namespace zx::tools {
+
+namespace {
+
+std::string normal(const std::filesystem::path& path)
+{
+    std::string text = path.lexically_normal().string();
+    // "a/b/.." normalises to "a/"; the folder is "a".
+    if (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::vector<PluginFolderC> plugin_search_path(const std::string* explicitFolder, const std::string& programFolder,
+                                              const char* environment)
+{
+    std::vector<PluginFolderC> folders;
+    if (explicitFolder) {
+        if (!explicitFolder->empty())
+            folders.push_back({*explicitFolder, "--plugins"});
+        return folders;
+    }
+    if (environment) {
+        const std::string list = environment;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t end = list.find(':', start);
+            if (end == std::string::npos)
+                end = list.size();
+            if (end > start)
+                folders.push_back({list.substr(start, end - start), PLUGINS_ENVIRONMENT});
+            start = end + 1;
+        }
+    }
+    if (!programFolder.empty()) {
+        const std::filesystem::path program(programFolder);
+        folders.push_back({normal(program / INSTALLED_PLUGINS), "installed"});
+        folders.push_back({normal(program), "build tree"});
+        folders.push_back({normal(program / ".."), "build tree"});
+    }
+    return folders;
+}
+
+std::string describe_search_path(const std::vector<PluginFolderC>& folders)
+{
+    if (folders.empty())
+        return "  (none)\n";
+    std::string text;
+    for (const PluginFolderC& folder : folders)
+        text += "  " + folder.m_sPath + " (" + folder.m_sOrigin + ")\n";
+    return text;
+}
+
+std::vector<std::string> register_plugins(ClassRegistryC& registry, const std::vector<PluginFolderC>& folders)
+{
+    std::vector<std::string> origins(size_t(registry.get_class_count()));
+    std::set<std::string> taken;
+    for (const PluginFolderC& folder : folders) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder.m_sPath, ec))
+            continue;
+        const std::string path = std::filesystem::absolute(folder.m_sPath, ec).lexically_normal().string();
+        registry.load_plugin_folder(path.c_str(), [&taken](const std::string& name) {
+            return taken.insert(name).second;
+        });
+        for (size_t i = origins.size(); i < size_t(registry.get_class_count()); ++i) {
+            const char* library = registry.get_library_name(uint32_t(i));
+            origins.push_back(normal(std::filesystem::path(path) / (library ? library : "")));
+        }
+    }
+    return origins;
+}
+
+} // namespace zx::tools

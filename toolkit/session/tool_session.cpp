@@ -1,0 +1,88 @@
+// The toolbox's player, files and messages: see tool_session.h.
+#include "toolkit/session/tool_session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/message_sink.h"
+#include "player/builtin_classes.h"
+
+namespace zx::tools {
+
+ToolSessionC::ToolSessionC(const std::string& pluginFolder)
+    : ToolSessionC(pluginFolder.empty() ? std::vector<PluginFolderC>{}
+                                        : std::vector<PluginFolderC>{{pluginFolder, "--plugins"}})
+{
+}
+
+ToolSessionC::ToolSessionC(const std::vector<PluginFolderC>& pluginFolders)
+{
+    register_builtin_classes(*m_rPlayer.get_class_registry());
+    m_rOrigins = register_plugins(*m_rPlayer.get_class_registry(), pluginFolders);
+    m_rPlayer.init(nullptr, false);
+}
+
+void ToolSessionC::load(const std::vector<uint8_t>& bytes, const std::string& name)
+{
+    if (bytes.size() > UINT32_MAX)
+        throw ToolErrorC("\"" + name + "\" is too large for a document");
+    const int32_t status = m_rPlayer.load_document_memory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (status == 0)
+        return;
+    std::string message = "the engine refused \"" + name + "\" (status " + std::to_string(status) + ")";
+    // The engine names the first missing class it met; the user needs all.
+    const std::vector<MissingClassC> missing = find_missing_classes(registry(), bytes);
+    for (size_t i = 0; i < missing.size(); ++i) {
+        const MissingClassC& m = missing[i];
+        message += std::string(i == 0 ? "; classes not available: " : ", ") +
+                   (m.m_eKind == ClassKindE::EFFECT ? "effect \"" : "importable \"") + m.m_sName + "\"" +
+                   format_class_id(m.m_rId);
+    }
+    throw ToolErrorC(message);
+}
+
+void ToolSessionC::stand_in_for_missing(const std::vector<uint8_t>& bytes)
+{
+    m_rStandIns.add(registry(), find_missing_classes(registry(), bytes));
+}
+
+std::vector<uint8_t> read_file(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        throw ToolErrorC("cannot open \"" + path + "\": " + std::strerror(errno));
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        throw ToolErrorC("cannot read \"" + path + "\"");
+    return bytes;
+}
+
+void write_file(const std::string& path, const void* data, size_t size)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        throw ToolErrorC("cannot create \"" + path + "\": " + std::strerror(errno));
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+        throw ToolErrorC("cannot write \"" + path + "\"");
+}
+
+void print_messages_to_stderr()
+{
+    set_message_presenter([](const MessageC& message) {
+        std::string text = message.m_sText;
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        std::fprintf(stderr, "%s: %s\n", message.m_sCaption.c_str(), text.c_str());
+    });
+}
+
+} // namespace zx::tools

@@ -1,0 +1,71 @@
+// What every document subcommand of the toolbox starts from: a player object
+// with the built-in classes, any plug-in libraries asked for, and the Scene
+// plug-in's classes (PlayerC::init), registered in the same order as the
+// player program registers them. Documents are read whole into memory and
+// loaded from there, so the bytes the toolbox inspects are the bytes the
+// engine loaded.
+//
+// Failures the user caused (a missing file, a document the engine refuses)
+// throw ToolErrorC with the text to print; the engine's own "Load Error"
+// messages go through the message sink first. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "player/player.h"
+#include "toolkit/json/stand_in_classes.h"
+#include "toolkit/session/plugin_search.h"
+
+namespace zx::tools {
+
+class ToolErrorC : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ToolSessionC {
+public:
+    // `pluginFolder` empty: no plug-in libraries.
+    explicit ToolSessionC(const std::string& pluginFolder = "");
+    // The plug-in libraries of these folders (plugin_search.h).
+    explicit ToolSessionC(const std::vector<PluginFolderC>& pluginFolders);
+    ToolSessionC(const ToolSessionC&) = delete;
+    ToolSessionC& operator=(const ToolSessionC&) = delete;
+
+    PlayerC& player() { return m_rPlayer; }
+    ClassRegistryC* registry() { return m_rPlayer.get_class_registry(); }
+
+    // Loads a document image into the player; ToolErrorC("the engine
+    // refused ...") when the load fails (the engine has shown why), naming
+    // every class the document needs that is not available.
+    void load(const std::vector<uint8_t>& bytes, const std::string& name);
+    // Registers stand-ins for the effect and importable classes the
+    // document names that are not available, so that it loads with their
+    // stored chunks kept (for `dump` and `build` only).
+    void stand_in_for_missing(const std::vector<uint8_t>& bytes);
+
+    // The file the class at this registry index came from; "" for the
+    // program's own classes.
+    std::string class_origin(uint32_t index) const
+    {
+        return index < m_rOrigins.size() ? m_rOrigins[index] : std::string();
+    }
+
+private:
+    // Declared before the player: the registry refers to them until it goes.
+    StandInClassesC m_rStandIns;
+    PlayerC m_rPlayer;
+    std::vector<std::string> m_rOrigins;
+};
+
+// The whole file; ToolErrorC naming the file and the system's reason.
+std::vector<uint8_t> read_file(const std::string& path);
+void write_file(const std::string& path, const void* data, size_t size);
+
+// Presenter for the message sink: "caption: text" on standard error.
+void print_messages_to_stderr();
+
+} // namespace zx::tools
