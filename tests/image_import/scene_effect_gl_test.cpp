@@ -5,6 +5,7 @@
 // inside the nested box, with or without a border.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
