@@ -63,6 +63,16 @@ void GLDrawHelperC::fill_layout(const ColorC* color)
     if (!view || !color)
         return;
     const Box2C box = *view->get_layout();
+    // A background, whatever the effects drawn before it left: culling,
+    // masks, stencil, alpha test, logic op, lighting and polygon modes would
+    // hide or tint it. They are put back afterwards for what follows.
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT);
+    for (GLenum capability : {GL_CULL_FACE, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_DEPTH_TEST, GL_BLEND,
+                              GL_COLOR_LOGIC_OP, GL_LIGHTING, GL_FOG, GL_TEXTURE_1D, GL_TEXTURE_2D,
+                              GL_POLYGON_SMOOTH, GL_POLYGON_STIPPLE})
+        glDisable(capability);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDepthMask(GL_FALSE);
     glBegin(GL_QUADS);
     glColor3f(color->r, color->g, color->b);
@@ -71,6 +81,7 @@ void GLDrawHelperC::fill_layout(const ColorC* color)
     glVertex2f(box.m_rSecond.x, box.m_rSecond.y);
     glVertex2f(box.m_rFirst.x, box.m_rSecond.y);
     glEnd();
+    glPopAttrib();
     glDepthMask(GL_TRUE);
 }
 

@@ -1,7 +1,10 @@
 // GLDrawHelperC: the OpenGL GUI drawing interface. Draws flat 2D marks in
 // layout coordinates - the layout's background, lines, points, boxes, a dot
 // grid, an inverting selection rectangle, a circular marker and bitmap text -
-// in the current OpenGL state and colour.
+// in the current OpenGL state and colour. The one exception is fill_layout:
+// a background shows whatever state earlier drawing left (culled faces,
+// colour masks, stencil and alpha tests, logic op, lighting), and that state
+// is left as it was.
 //
 // Text comes from a BitmapFontC: use_font turns its glyphs for the codes 0 to
 // 254 into display lists of glBitmap calls (the raster position is the

@@ -175,6 +175,9 @@ bool OpenGLBufferC::init(int32_t mode, int32_t width, int32_t height)
 
     api.gen_framebuffers(1, &m_uiFramebuffer);
     api.bind_framebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
+    // The colour has no alpha bits: destination alpha counts as one while
+    // drawing, and a picture shown from the texture is as opaque as the same
+    // frame drawn in place, whatever was blended into it.
     if (mode == BUFFER_MODE_TEXTURE) {
         glGenTextures(1, &m_uiTexture);
         glBindTexture(GL_TEXTURE_2D, m_uiTexture);
@@ -183,13 +186,13 @@ bool OpenGLBufferC::init(int32_t mode, int32_t width, int32_t height)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
         glBindTexture(GL_TEXTURE_2D, 0);
         api.framebuffer_texture_2d(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_uiTexture, 0);
     } else {
         api.gen_renderbuffers(1, &m_uiColorBuffer);
         api.bind_renderbuffer(GL_RENDERBUFFER, m_uiColorBuffer);
-        api.renderbuffer_storage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        api.renderbuffer_storage(GL_RENDERBUFFER, GL_RGB8, width, height);
         api.framebuffer_renderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiColorBuffer);
     }
     api.gen_renderbuffers(1, &m_uiDepthStencil);

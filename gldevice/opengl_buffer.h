@@ -6,11 +6,11 @@
 // behind (masks, blending, culling, lighting, bound textures, matrices)
 // reaches the buffer's clear or what is drawn into it, and drawing into the
 // buffer changes no state of the window's context. In texture mode (mode 1)
-// the colour attachment is an RGBA texture of the buffer's size: frames are
+// the colour attachment is an RGB texture of the buffer's size: frames are
 // drawn straight into it, `flush` finishes them so that the window's context
 // sees them, and `bind_texture` shows the last frame. Other modes draw into a
-// colour renderbuffer. Contexts without framebuffer objects get no buffers:
-// `init` fails.
+// colour renderbuffer. Neither has alpha bits: alpha reads and blends as one.
+// Contexts without framebuffer objects get no buffers: `init` fails.
 //
 // The state value of DeviceBaseC is the not-initialised mark: 1 until an
 // `init` succeeds, and again after `release_buffer`.

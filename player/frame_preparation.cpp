@@ -26,12 +26,16 @@ namespace {
 // More switch times than this are sampled evenly: a frame each is the cost.
 constexpr size_t MAX_PREPARED_FRAMES = 256;
 
+// The scene time at which the frame road meets a key: the sum wraps as the
+// road's tick_sub does, since a document's layer start and key times may sit
+// anywhere in the i32 range.
 void add_span_times(ActiveSpanC* span, int32_t offset, std::set<int32_t>* times)
 {
     if (!span)
         return;
     for (int32_t k = 0; k < span->get_key_count(); ++k)
-        times->insert(offset + span->get_key_time(k));
+        times->insert(static_cast<int32_t>(static_cast<uint32_t>(offset) +
+                                           static_cast<uint32_t>(span->get_key_time(k))));
 }
 
 } // namespace

@@ -421,6 +421,9 @@ void XImageEffectC::draw(int32_t time, DeviceSetC* devices, ImageImportableC* im
             for (int32_t i = FRAME_QUAD_BORDER; i < FRAME_QUAD_POINTS; ++i)
                 glVertex2f(quad.m_rPoints[i].x, quad.m_rPoints[i].y);
         glEnd();
+        // The clears below reach the picture's box whether or not a border
+        // was drawn: its scissor rectangle is still the one set above.
+        glEnable(GL_SCISSOR_TEST);
     }
 
     // A clear set up in the group also removes the border just drawn.

@@ -23,6 +23,9 @@
 //   nothing. A frame with no copy has no box: it sets no projection and an
 //   empty scissor, so its clears clear nothing either; the render states
 //   still apply.
+// - The border is drawn without the scissor test, which is switched on again
+//   (same rectangle) before the group's clears: a clear reaches the picture's
+//   box, clipped to the layout, with or without a border.
 //
 // Ownership: the effect owns its five groups (an undo copy shares them).
 // Main thread only (the frame loop, with the OpenGL context current).

@@ -80,7 +80,9 @@ TEST_F(BufferTest, TextureModeMakesATextureOfTheBufferSize)
     ASSERT_NE(m_pBuffer->get_texture(), 0u);
     EXPECT_EQ(texture_size(m_pBuffer->get_texture(), GL_TEXTURE_WIDTH), 256);
     EXPECT_EQ(texture_size(m_pBuffer->get_texture(), GL_TEXTURE_HEIGHT), 128);
-    EXPECT_EQ(texture_size(m_pBuffer->get_texture(), GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA);
+    // No alpha: a nested frame shows as opaque as it would in place.
+    EXPECT_EQ(texture_size(m_pBuffer->get_texture(), GL_TEXTURE_INTERNAL_FORMAT), GL_RGB8);
+    EXPECT_EQ(texture_size(m_pBuffer->get_texture(), GL_TEXTURE_ALPHA_SIZE), 0);
 
     // Initialising again first lets go of the old objects.
     ASSERT_TRUE(m_pBuffer->init(BUFFER_MODE_TEXTURE, 32, 16));
@@ -218,8 +220,9 @@ TEST_F(BufferTest, ReadPixelsInEachFormat)
     std::memcpy(depthBytes.data(), &quarter, 4);
     const CaseC cases[] = {
         {PIXELS_RGB, 3, {51, 102, 153}},
-        {PIXELS_RGBA, 4, {51, 102, 153, 204}},
-        {PIXELS_ALPHA, 1, {204}},
+        // No alpha bits: the cleared alpha of 0.8 reads as one.
+        {PIXELS_RGBA, 4, {51, 102, 153, 255}},
+        {PIXELS_ALPHA, 1, {255}},
         {PIXELS_DEPTH, 4, depthBytes},
         {PIXELS_STENCIL, 1, {7}},
         {6, 0, {}},

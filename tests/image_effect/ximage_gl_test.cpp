@@ -3,7 +3,7 @@
 // render, restore) and their pixels read back. Covers the picture's
 // orientation, the border with and without the group's colour clear,
 // blending with destination-alpha factors, the default face culling, and
-// clears of a box without extent.
+// the group's clears reaching only the picture's box, border or not.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -187,12 +187,13 @@ TEST_F(XImageGLTest, BorderAroundThePictureUnlessTheGroupClearsColour)
     expect_rgb(at_layout(100, 240), {0, 0, 128}, "beyond the border");
     expect_rgb(at_layout(200, 150), {255, 0, 0}, "picture lower-left");
 
-    // A colour clear in "Render" comes after the border and removes it.
+    // A colour clear in "Render" comes after the border and removes it, and
+    // no more than the box of picture and border.
     render_int(RS_CLEAR_COLOR)->set_value(0, 1);
     param_as<ColorParamC>(param(XIMAGE_GROUP_RENDER, RS_COLOR_VALUE))->set_value(0, ColorC{0, 1, 0, 1});
     draw(NAVY);
     expect_rgb(at_layout(140, 240), {0, 255, 0}, "border cleared");
-    expect_rgb(at_layout(100, 240), {0, 255, 0}, "whole window cleared");
+    expect_rgb(at_layout(100, 240), {0, 0, 128}, "beyond the border: not cleared");
     expect_rgb(at_layout(440, 330), {0, 0, 255}, "picture upper-right still drawn");
 }
 
@@ -219,14 +220,16 @@ TEST_F(XImageGLTest, DestinationAlphaBlendingAddsInstead)
     }
 }
 
-// A box of zero width or height still sets its projection and scissor, so
-// the group's clears stay inside it and clear nothing; a frame without any
-// copy has no box and clears nothing either.
-TEST_F(XImageGLTest, ClearsOfABoxWithoutExtentClearNothing)
+// The group's clears reach the box of the frame's copies (picture and
+// border), with or without a border: a box of zero width or height still
+// sets its projection and scissor, so its clears clear nothing, and a frame
+// without any copy has no box and clears nothing either.
+TEST_F(XImageGLTest, ClearsReachOnlyThePicturesBoxWithOrWithoutABorder)
 {
     render_int(RS_CLEAR_COLOR)->set_value(0, 1);
     param_as<ColorParamC>(param(XIMAGE_GROUP_RENDER, RS_COLOR_VALUE))->set_value(0, ColorC{0, 1, 0, 1});
     m_rEffect.set_default_file(0, &m_rHandle);
+    param_as<IntParamC>(param(XIMAGE_GROUP_BORDER, BORDER_INDEX_SIZE))->set_value(0, 40);
     auto* scale = param_as<Vec2ParamC>(param(XIMAGE_GROUP_TRANSFORM, XIMAGE_TM_SCALE));
     auto* blur = m_rEffect.get_param_group(XIMAGE_GROUP_BLUR);
     struct RowC {
@@ -239,27 +242,35 @@ TEST_F(XImageGLTest, ClearsOfABoxWithoutExtentClearNothing)
         {{1, 0}, false, "height 0"},
         {{1, 1}, true, "no copy at all"},
     };
-    for (const RowC& r : rows) {
-        scale->set_value(0, r.m_rScale);
-        param_as<IntParamC>(blur->get_param(BLUR_PARAM_ENABLED))->set_value(0, r.m_bNoCopy ? 1 : 0);
-        param_as<IntParamC>(blur->get_param(BLUR_PARAM_TIME))->set_value(0, 1);
-        param_as<IntParamC>(blur->get_param(BLUR_PARAM_TIME + BLUR_SUB_FRAMES))->set_value(0, r.m_bNoCopy ? 0 : 1);
-        // A scissor over the whole window left by an earlier effect.
-        m_pDevice->activate();
-        m_pDevice->clear(CLEAR_COLOR | CLEAR_DEPTH, &NAVY, 1.0f, 0);
-        m_pDevice->push_state();
-        glScissor(0, 0, WIDTH, HEIGHT);
-        m_rEffect.render(0, &m_rDevices, nullptr);
-        m_pDevice->pop_state();
-        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << r.m_pWhat;
-        ASSERT_TRUE(m_pDevice->read_frame(&m_rPixels, nullptr, nullptr, true));
-        for (const auto& [x, y] : {std::pair{320.0f, 240.0f}, {4.0f, 4.0f}, {636.0f, 476.0f}})
-            expect_rgb(at_layout(x, y), {0, 0, 128}, r.m_pWhat);
+    for (int32_t border : {0, 1}) {
+        SCOPED_TRACE(border ? "border on" : "border off");
+        param_as<IntParamC>(param(XIMAGE_GROUP_BORDER, BORDER_INDEX_ENABLED))->set_value(0, border);
+        for (const RowC& r : rows) {
+            scale->set_value(0, r.m_rScale);
+            param_as<IntParamC>(blur->get_param(BLUR_PARAM_ENABLED))->set_value(0, r.m_bNoCopy ? 1 : 0);
+            param_as<IntParamC>(blur->get_param(BLUR_PARAM_TIME))->set_value(0, 1);
+            param_as<IntParamC>(blur->get_param(BLUR_PARAM_TIME + BLUR_SUB_FRAMES))
+                ->set_value(0, r.m_bNoCopy ? 0 : 1);
+            // A scissor over the whole window left by an earlier effect.
+            m_pDevice->activate();
+            m_pDevice->clear(CLEAR_COLOR | CLEAR_DEPTH, &NAVY, 1.0f, 0);
+            m_pDevice->push_state();
+            glScissor(0, 0, WIDTH, HEIGHT);
+            m_rEffect.render(0, &m_rDevices, nullptr);
+            m_pDevice->pop_state();
+            ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << r.m_pWhat;
+            ASSERT_TRUE(m_pDevice->read_frame(&m_rPixels, nullptr, nullptr, true));
+            for (const auto& [x, y] : {std::pair{320.0f, 240.0f}, {4.0f, 4.0f}, {636.0f, 476.0f}})
+                expect_rgb(at_layout(x, y), {0, 0, 128}, r.m_pWhat);
+        }
+        // Half size: the picture covers 160..480 x 120..360, a border of 40
+        // at that scale 20 more on each side. The picture itself is culled.
+        scale->set_value(0, Vec2C(0.5f, 0.5f));
+        param_as<IntParamC>(blur->get_param(BLUR_PARAM_ENABLED))->set_value(0, 0);
+        draw(NAVY);
+        expect_rgb(at_layout(200, 150), {0, 255, 0}, "inside the picture");
+        expect_rgb(at_layout(150, 240), border ? RGBC{0, 255, 0} : RGBC{0, 0, 128}, "where a border would be");
+        for (const auto& [x, y] : {std::pair{100.0f, 100.0f}, {4.0f, 4.0f}, {636.0f, 476.0f}, {320.0f, 420.0f}})
+            expect_rgb(at_layout(x, y), {0, 0, 128}, "outside the box");
     }
-    // The same effect at scale 1 clears the window around its picture.
-    scale->set_value(0, Vec2C(0.5f, 0.5f));
-    param_as<IntParamC>(blur->get_param(BLUR_PARAM_ENABLED))->set_value(0, 0);
-    draw(NAVY);
-    expect_rgb(at_layout(100, 100), {0, 0, 128}, "outside the box");
-    expect_rgb(at_layout(200, 150), {0, 255, 0}, "inside the box, culled picture");
 }

@@ -13,6 +13,7 @@
 
 #include "animation/param.h"
 #include "builtin/image/render_state_group.h"
+#include "builtin/image/ximage_attributes.h"
 #include "builtin/image/ximage_effect.h"
 #include "builtin/scene/scene_effect.h"
 #include "builtin/scene/scene_to_image.h"
@@ -264,6 +265,60 @@ TEST_F(SceneToImageGlTest, NestedSceneStartsFromCleanStateWhateverTheWindowLeft)
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
     glDeleteTextures(1, &texture);
+}
+
+// A nested frame with a half-transparent yellow picture blended over its
+// black layout, shown over a blue window both in place (Scene Effect) and
+// through the buffer by an R-Odava that blends: the buffer keeps no alpha,
+// so the picture is as opaque as the frame drawn in place.
+TEST_F(SceneToImageGlTest, NestedFrameIsAsOpaqueThroughTheBufferAsInPlace)
+{
+    auto render_int = [](XImageEffectC& effect, int32_t id) {
+        return static_cast<IntParamC*>(effect.get_param_group(XIMAGE_GROUP_RENDER)->get_param(id));
+    };
+    auto transform = [](EffectC& effect, int32_t id) {
+        return static_cast<Vec2ParamC*>(effect.get_param_group(0)->get_param(id));
+    };
+    XImageEffectC halfYellow;
+    render_int(halfYellow, RS_CULL_FACE)->set_value(0, 0);
+    render_int(halfYellow, RS_BLENDING)->set_value(0, 1);
+    static_cast<ColorParamC*>(halfYellow.get_param_group(XIMAGE_GROUP_ATTRIBUTES)->get_param(XIMAGE_ATTR_FILL_COLOR))
+        ->set_value(0, ColorC{1, 1, 0, 0.5f});
+    transform(halfYellow, XIMAGE_TM_POSITION)->set_value(0, Vec2C(32, 32));
+    transform(halfYellow, XIMAGE_TM_SCALE)->set_value(0, Vec2C(2, 2)); // over the whole layout
+    FileHandleC* nested = m_rScenes.scene(64, 64, {[&](int32_t t, DeviceSetC* d, FrameTimeC* f) {
+                                              halfYellow.render(t, d, f);
+                                          }});
+    importtest::NestedScenesC::scene_of(nested)->set_layout_color(ColorC{0, 0, 0, 1});
+
+    SceneEffectC inPlace;
+    inPlace.set_default_file(0, nested);
+    transform(inPlace, SCENE_EFFECT_PARAM_POSITION)->set_value(0, Vec2C(32, 32));
+
+    m_pObject.reset(new SceneToImageC());
+    m_pObject->set_file(nested);
+    FileHandleC imageFile;
+    imageFile.set_importable(m_pObject.get());
+    XImageEffectC throughBuffer;
+    throughBuffer.set_default_file(0, &imageFile);
+    render_int(throughBuffer, RS_CULL_FACE)->set_value(0, 0);
+    render_int(throughBuffer, RS_BLENDING)->set_value(0, 1);
+    transform(throughBuffer, XIMAGE_TM_POSITION)->set_value(0, Vec2C(32, 32));
+
+    std::vector<int32_t> centre[2];
+    EffectC* effects[2] = {&inPlace, &throughBuffer};
+    for (int i = 0; i < 2; ++i) {
+        m_pDevice->activate();
+        const ColorC blue{0, 0, 1, 1};
+        m_pDevice->clear(CLEAR_COLOR | CLEAR_DEPTH | CLEAR_STENCIL, &blue, 1.0f, 0);
+        m_pDevice->push_state();
+        effects[i]->render(0, m_pDevices, nullptr);
+        m_pDevice->pop_state();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        centre[i] = window_pixel(32, 32);
+    }
+    EXPECT_TRUE(near_rgb(centre[0], {128, 128, 0}, 2)) << "in place";
+    EXPECT_TRUE(near_rgb(centre[1], {128, 128, 0}, 2)) << "through the buffer";
 }
 
 // Two sizes-alike pictures, one inside the other: the inner one (green

@@ -19,6 +19,17 @@ BUILD=$1
 SOURCE=$2
 MODE=${3:-all}
 
+# Like the other window tests, play skips without a display (CTest reads
+# exit code 77 as skipped).
+SKIPPED=77
+skip_without_display() {
+  echo "install play: skipped, needs a display (run under xvfb-run)"
+  exit "$SKIPPED"
+}
+if [ "$MODE" == play ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  skip_without_display
+fi
+
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 PREFIX="$WORK/pre fix"
@@ -50,8 +61,11 @@ if [ "$MODE" == play ]; then
   write_document "$WORK/flash.json" '"class_name": "Zug Flash"'
   ZUG_DIR="$PREFIX/lib/zorbanex/plugins"
   "$ZX" --plugins "$ZUG_DIR" build "$WORK/flash.json" -o "$WORK/flash.dmo"
-  err=$(ZORBANEX_MESSAGES=stderr "$ZX" --plugins "$ZUG_DIR" play "$WORK/flash.dmo" 2>&1 >/dev/null) ||
-    fail "play exited with $?: $err"
+  status=0
+  err=$(ZORBANEX_MESSAGES=stderr "$ZX" --plugins "$ZUG_DIR" play "$WORK/flash.dmo" 2>&1 >/dev/null) || status=$?
+  # A display named but not reachable.
+  [[ "$err" != *"playing needs a display"* ]] || skip_without_display
+  [ "$status" -eq 0 ] || fail "play exited with $status: $err"
   [[ "$err" != *"no sound library"* ]] || fail "play did not find the installed sound library: $err"
   [ "$FAILURES" -eq 0 ] || exit 1
   echo "install play: ok"
