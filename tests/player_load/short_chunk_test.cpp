@@ -74,7 +74,6 @@ BytesT rich_document()
 {
     ImportListC files;
     FileHandleC* folder = files.add_folder("Pictures", nullptr);
-    folder->set_parent_id(-1);
     auto* jpg = new JPGImageC();
     const BytesT jpeg = small_jpeg();
     EXPECT_TRUE(jpg->set_file_data("small.jpg", jpeg.data(), uint32_t(jpeg.size())));
@@ -123,7 +122,6 @@ BytesT rich_document()
     rodava->set_default_file(0, files.get_file(3));
     layer->add_effect(rodava);
     scene.add_layer(layer);
-    // SceneToImageC unregisters itself when the list goes; the list releases it.
     return write_document(&scene, &files, {{CLASSID_OPENGL_DEVICE, "OpenGL Device Driver"}});
 }
 
