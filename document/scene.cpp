@@ -135,17 +135,7 @@ int32_t SceneC::load(ChunkReaderC* reader)
             if (i + 1 == m_rMarkers.size() || m_rMarkers[i + 1].m_i32Time != m_rMarkers[i].m_i32Time)
                 unique.push_back(std::move(m_rMarkers[i]));
         m_rMarkers = std::move(unique);
-        if (status != CHUNK_OK)
-            return status;
-
-        if (m_i32BeatsPerMin <= 0 || m_i32TickRateFactor <= 0) {
-            const std::string text = "Load Scene: tempo " + std::to_string(m_i32BeatsPerMin) +
-                                     " with tick rate factor " + std::to_string(m_i32TickRateFactor) +
-                                     " is not playable.";
-            reader->add_error_message(text.c_str());
-            return CHUNK_ERR_FORMAT;
-        }
-        return CHUNK_OK;
+        return status;
     });
 }
 

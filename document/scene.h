@@ -7,8 +7,9 @@
 // shares them. Main thread.
 //
 // A scene whose tempo or tick-rate factor is not above 0 has no usable tick
-// rate; `load` refuses it with CHUNK_ERR_FORMAT and a message in the reader's
-// error list instead of playing with a rate of 0.
+// rate. `load` takes it as stored: a nested scene is drawn at its parent's
+// times and never uses its own rate; the player refuses such a scene only as
+// the one it plays.
 //
 // Nested scenes may refer to each other; `draw_layers` draws nothing for a
 // scene that is already being drawn further up (a cycle) or beyond a nesting

@@ -26,8 +26,12 @@ public:
     virtual int32_t get_chunk_depth() = 0;                                              // slot 7
     virtual int32_t leave_chunk() = 0;                                                  // slot 8
     virtual int32_t exit_chunk() = 0;                                                   // slot 9
+    // Reads exactly count bytes of the innermost open chunk. A field that
+    // runs past that chunk's end is refused: sticky CHUNK_ERR_READ, and a
+    // line naming the chunk in the error list.
     virtual int32_t read(void* buffer, uint32_t count) = 0;                             // slot 10
-    // Hands back the whole stored text (up to 65535 bytes), never cut short.
+    // Hands back the whole stored text (up to 65535 bytes), never cut short;
+    // the length and the text must lie inside the chunk, as for `read`.
     virtual int32_t read_text(std::string& text) = 0;                                   // slot 11
     virtual int32_t get_error() = 0;                                                    // slot 12
     virtual void add_file_patch(FileHandleC** reference, uint32_t fileIndex) = 0;       // slot 13

@@ -1,5 +1,6 @@
 // The chunk walk of both readers; see chunk_reader_base.h for the rules on
-// malformed headers. No state beyond the reader object; one thread.
+// malformed headers and short chunks. No state beyond the reader object; one
+// thread.
 #include "foundation/chunk_reader_base.h"
 
 #include <cstdio>
@@ -144,13 +145,39 @@ int32_t ChunkReaderBaseC::exit_chunk()
     return CHUNK_OK;
 }
 
+uint32_t ChunkReaderBaseC::left_in_chunk() const
+{
+    const uint32_t position = m_pStream->tell();
+    const uint32_t end = m_rStack.back().m_ui32End;
+    return end > position ? end - position : 0;
+}
+
+int32_t ChunkReaderBaseC::refuse_field(uint32_t fieldStart, uint64_t fieldSize)
+{
+    const OpenChunkC& chunk = m_rStack.back();
+    const uint32_t payloadStart = chunk.m_ui32End - chunk.m_ui32Size;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Load Doc: chunk 0x%08x at offset %u holds %u bytes; a field of %llu bytes at byte %u runs past "
+                  "its end.",
+                  chunk.m_ui32Id, payloadStart - CHUNK_HEADER_SIZE, chunk.m_ui32Size,
+                  static_cast<unsigned long long>(fieldSize), fieldStart - payloadStart);
+    m_rErrors.emplace_back(text);
+    m_i32Status = CHUNK_ERR_READ;
+    return m_i32Status;
+}
+
 int32_t ChunkReaderBaseC::read(void* buffer, uint32_t count)
 {
     if (m_i32Status != CHUNK_OK)
         return m_i32Status;
     if (!can_read())
         return CHUNK_ERR_OPEN;
-    if (count > 0 && (!buffer || m_pStream->read(buffer, count) != count)) {
+    if (count == 0)
+        return CHUNK_OK;
+    if (count > left_in_chunk())
+        return refuse_field(m_pStream->tell(), count);
+    if (!buffer || m_pStream->read(buffer, count) != count) {
         m_i32Status = CHUNK_ERR_READ;
         return m_i32Status;
     }
@@ -164,20 +191,18 @@ int32_t ChunkReaderBaseC::read_text(std::string& text)
         return m_i32Status;
     if (!can_read())
         return CHUNK_ERR_OPEN;
+    const uint32_t fieldStart = m_pStream->tell();
+    if (left_in_chunk() < 2)
+        return refuse_field(fieldStart, 2);
     unsigned char b[2];
     if (m_pStream->read(b, 2) != 2) {
         m_i32Status = CHUNK_ERR_READ;
         return m_i32Status;
     }
     const uint32_t length = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8;
-    // A length the data cannot hold is a short read; refuse it before
-    // allocating anything.
-    const uint32_t position = m_pStream->tell();
-    const uint32_t remaining = m_pStream->length() > position ? m_pStream->length() - position : 0;
-    if (length > remaining) {
-        m_i32Status = CHUNK_ERR_READ;
-        return m_i32Status;
-    }
+    // Refused before anything is allocated for it.
+    if (length > left_in_chunk())
+        return refuse_field(fieldStart, 2 + static_cast<uint64_t>(length));
     text.resize(length);
     if (length > 0 && m_pStream->read(text.data(), length) != length) {
         text.clear();

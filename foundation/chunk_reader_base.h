@@ -6,8 +6,13 @@
 //
 // Bad input: a chunk header whose size is below 12, or whose end lies past
 // the data or past its enclosing chunk, sets the sticky CHUNK_ERR_READ and
-// appends a text to the error list. No read leaves the data, no allocation
-// exceeds what is left of it, and every walk makes progress.
+// appends a text to the error list. So does a field (`read`, `read_text`)
+// that runs past the end of the innermost open chunk: a chunk shorter than
+// its fields would otherwise hand its loader the next chunk's header as
+// values. The text names the chunk's id and offset, so every loader refuses
+// a short chunk the same way without checking sizes itself. No read leaves
+// its chunk, no allocation exceeds what is left of it, and every walk makes
+// progress.
 //
 // The data ends at its last byte, for both streams: closing the chunk that
 // reaches it (or the byte before it) ends the document. Bytes after the last
@@ -87,6 +92,11 @@ private:
     };
 
     bool read_u32(uint32_t& value);
+    // Payload bytes of the innermost open chunk after the current position.
+    uint32_t left_in_chunk() const;
+    // Sets the sticky CHUNK_ERR_READ for a field that does not fit the
+    // innermost open chunk and says so in the error list.
+    int32_t refuse_field(uint32_t fieldStart, uint64_t fieldSize);
     // One text for the error list on the unexpected end of the data.
     void report_end(const char* text);
     bool can_read() const { return m_pStream->is_open() && !m_rStack.empty(); }

@@ -90,6 +90,12 @@ bool open_music(const void* pData, uint32_t ui32Size, const char* pMusicFileName
         g_rMusic.m_pStream = nullptr;
     }
 
+    if (pData && ui32Size == 0) {
+        // An empty block is music given as none: the timer clock, never the
+        // document's own music name.
+        debug_printf("music data is empty: no music\n");
+        return true;
+    }
     if (pData) {
         debug_printf("load music data from memory\n");
         g_rMusic.m_pStream = sound_stream_open_file(static_cast<const char*>(pData), MODE_MEMORY,

@@ -18,9 +18,10 @@ struct FSOUND_STREAM;
 namespace zx {
 
 // Initialises the library (44100 Hz, 32 channels) and opens the music: from
-// the memory block when there is one (the file name is then ignored),
-// otherwise from the named file, then from its bare name in the current
-// folder. An initialisation failure shows the "FMOD Error" box with
+// the memory block when there is one (the file name is then ignored; an
+// empty block, a pointer with size 0, means no music), otherwise from the
+// named file, then from its bare name in the current folder. An
+// initialisation failure shows the "FMOD Error" box with
 // sound_error_text(FSOUND_GetError()) and returns false; a failed open shows
 // nothing and returns false; no music at all returns true. A second call
 // does not initialise again: it closes the stream held and opens anew. The

@@ -13,6 +13,7 @@
 #include "document/importable.h"
 #include "document/scene.h"
 #include "foundation/chunk_reader.h"
+#include "foundation/debug_sink.h"
 #include "foundation/file_chunk_reader.h"
 #include "foundation/frame_time.h"
 #include "foundation/memory_chunk_reader.h"
@@ -158,6 +159,19 @@ int32_t PlayerC::load_document_memory(const void* data, uint32_t size)
     return status;
 }
 
+int32_t PlayerC::check_scene_rate(ChunkReaderC* reader)
+{
+    // Without a rate no millisecond maps to a tick: refused rather than
+    // played as one frozen frame.
+    if (m_pScene->get_beats_per_min() > 0 && m_pScene->get_tick_rate_factor() > 0)
+        return CHUNK_OK;
+    const std::string text = std::string("Load Scene: \"") + m_pScene->get_name() + "\": tempo " +
+                             std::to_string(m_pScene->get_beats_per_min()) + " with tick rate factor " +
+                             std::to_string(m_pScene->get_tick_rate_factor()) + " is not playable.";
+    reader->add_error_message(text.c_str());
+    return CHUNK_ERR_FORMAT;
+}
+
 int32_t PlayerC::read_document(ChunkReaderC* reader)
 {
     if (!m_pScene || !m_pFileList)
@@ -239,6 +253,8 @@ int32_t PlayerC::read_document(ChunkReaderC* reader)
             }
             case DOC_CHUNK_SCENE:
                 result = m_pScene->load(reader);
+                if (chunk_ok(result) && check_scene_rate(reader) != CHUNK_OK)
+                    result = CHUNK_ERR_FORMAT;
                 break;
             case DOC_CHUNK_MUSIC: {
                 std::string name;
@@ -309,12 +325,14 @@ int32_t PlayerC::read_document(ChunkReaderC* reader)
     if (m_pDeviceSet->query_interface_by_kind(FAMILY_GRAPHICS_DEVICE))
         return CHUNK_OK;
 
+    // A document without a device chunk plays on the built-in OpenGL device.
+    zx::debug_printf("No default device driver.\n");
     SharedBlockC* object = nullptr;
     zx::create_of_kind(registry, CLASSID_OPENGL_DEVICE, zx::ClassKindE::DEVICE, &object);
-    zx::show_message(LOAD_ERROR_CAPTION, "No default device driver.", zx::MessageIconE::ERROR);
-    if (object)
-        m_pDeviceSet->register_interface(static_cast<DeviceBaseC*>(object));
-    else
+    if (!object) {
         reader->add_error_message("Load Doc: Could not initialise graphics device.");
-    return CHUNK_ERR_OPEN;
+        return CHUNK_ERR_OPEN;
+    }
+    m_pDeviceSet->register_interface(static_cast<DeviceBaseC*>(object));
+    return CHUNK_OK;
 }

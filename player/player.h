@@ -44,13 +44,19 @@ public:
     // Full-screen size for `run`; 0 means the scene's size.
     void set_resolution(int32_t width, int32_t height);
     // Not copied: the caller keeps the block alive as long as the player.
+    // A null block is no block (the document's music name is opened); a
+    // block of size 0 is music given as none (the timer drives playback).
     void set_music_data(const void* data, uint32_t size);
     void set_progress_callback(ProgressCallbackF callback);
 
     // 0 on success; on failure the status, after a "Load Error" message.
     int32_t load_document(const char* fileName);
     int32_t load_document_memory(const void* data, uint32_t size);
-    // The top-level chunk loop shared by both loads.
+    // The top-level chunk loop shared by both loads. A document without a
+    // graphics device plays on the built-in OpenGL device (one debug line
+    // says so); the load fails only when that class cannot be created. The
+    // scene played must have a tempo and tick-rate factor above 0 (nested
+    // scenes need not: their own rate is never used).
     int32_t read_document(ChunkReaderC* reader);
 
     // Plays the loaded document (run_loop.cpp): 0 after a playback that ran,
@@ -103,6 +109,9 @@ private:
     // A new empty scene and file list.
     void create_document();
     void report_progress(float progress);
+    // CHUNK_ERR_FORMAT, with a line naming the scene, for a main scene
+    // without a usable tick rate.
+    int32_t check_scene_rate(ChunkReaderC* reader);
     // "Loading file failed." with the reader's error list, as a message box.
     static void show_load_failure(ChunkReaderC* reader);
 

@@ -176,7 +176,12 @@ int main(int argc, char** argv)
         if (sw.m_bMediaFromDisk) {
             if (!zx::read_whole_file(zx::MUSIC_FILE, g_rMusicFile))
                 return fail(failure, "loading music failed.", zx::EXIT_FATAL_MEDIA);
-            player->set_music_data(g_rMusicFile.data(), static_cast<uint32_t>(g_rMusicFile.size()));
+            // An empty file is still the music given: none, not the
+            // document's music name from disk. An empty vector may have no
+            // data pointer at all.
+            static const uint8_t s_rNoMusic[1] = {0};
+            player->set_music_data(g_rMusicFile.empty() ? s_rNoMusic : g_rMusicFile.data(),
+                                   static_cast<uint32_t>(g_rMusicFile.size()));
             status = player->load_document(zx::DOCUMENT_FILE);
         } else {
             if (const auto music = zx::find_resource(zx::RES_TYPE_MUSIC, zx::RES_MUSIC))

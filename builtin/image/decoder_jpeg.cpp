@@ -2,10 +2,18 @@
 // Scanlines go straight into the output buffer, last picture row first, so
 // the bottom-up layout costs no extra copy. libjpeg reports fatal errors by
 // calling error_exit, which must not return: ours longjmps back into
-// run_jpeg. Warnings that mean lost picture data (truncated file, broken
-// entropy data) are treated as errors too; harmless ones (extra bytes before
-// a marker, odd JFIF versions) are ignored. Reentrant: all state lives in one
-// JpegJobC per call.
+// run_jpeg. Warnings that mean lost picture data (entropy data cut short or
+// broken) are treated as errors too; harmless ones (extra bytes before a
+// marker, odd JFIF versions) are ignored.
+//
+// The end of the data where a marker was expected (JWRN_JPEG_EOF) is only a
+// warning: a file whose scans are whole but whose end marker is missing
+// decodes. It is an error where that cannot be told from data cut short:
+// before the first scan, and in arithmetic-coded files, whose decoder pads
+// a scan cut short with zeros without a word. Files with several scans must
+// then have every component in a scan and, when progressive, every
+// coefficient refined to full precision; a file cut between two scans
+// fails. Reentrant: all state lives in one JpegJobC per call.
 #include "builtin/image/picture_decoder_internal.h"
 
 #include <csetjmp>
@@ -26,6 +34,8 @@ struct JpegErrorC {
     jpeg_error_mgr m_rManager; // first: libjpeg hands back this pointer
     std::jmp_buf m_rJump;
     char m_szText[JMSG_LENGTH_MAX];
+    bool m_bInScans;    // the header is read: the end of the data may be a lost end marker
+    bool m_bEndOfData;  // the data ended where a marker was expected
 };
 
 // Everything a decode owns, trivially destructible: run_jpeg may be left by
@@ -50,8 +60,16 @@ void on_emit_message(j_common_ptr info, int level) {
     if (level >= 0) {
         return; // trace messages
     }
+    JpegErrorC* error = reinterpret_cast<JpegErrorC*>(info->err);
     switch (info->err->msg_code) {
     case JWRN_JPEG_EOF:
+        if (!error->m_bInScans || reinterpret_cast<j_decompress_ptr>(info)->arith_code) {
+            on_error_exit(info);
+        }
+        // Entropy data that runs out gives JWRN_HIT_MARKER next.
+        error->m_bEndOfData = true;
+        info->err->num_warnings++;
+        break;
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
@@ -64,6 +82,27 @@ void on_emit_message(j_common_ptr info, int level) {
 }
 
 void on_output_message(j_common_ptr) {}
+
+// After the data ended early in a file with several scans: whether every
+// component came in a scan (its quantisation table is latched then) and,
+// for a progressive file, every coefficient reached full precision (its
+// last successive-approximation bit is 0). Reads state that
+// jpeg_finish_decompress frees.
+bool scans_complete(const jpeg_decompress_struct& info) {
+    for (int c = 0; c < info.num_components; ++c) {
+        if (info.comp_info[c].quant_table == nullptr) {
+            return false;
+        }
+        if (info.progressive_mode) {
+            for (int k = 0; k < DCTSIZE2; ++k) {
+                if (info.coef_bits[c][k] != 0) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
 
 bool reject(JpegJobC& job, const char* text) {
     std::snprintf(job.m_rError.m_szText, sizeof job.m_rError.m_szText, "%s", text);
@@ -84,6 +123,7 @@ bool run_jpeg(JpegJobC& job, const uint8_t* data, size_t size) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    job.m_rError.m_bInScans = true;
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     if (cmyk) {
@@ -139,8 +179,10 @@ bool run_jpeg(JpegJobC& job, const uint8_t* data, size_t size) {
             }
         }
     }
-    // Reads on to the end marker: a file cut anywhere, even just before it,
-    // counts as truncated.
+    if (job.m_rError.m_bEndOfData && !scans_complete(info)) {
+        return reject(job, "JPEG: Premature end of JPEG file");
+    }
+    // Reads on to the end marker, or to the end of the data without one.
     jpeg_finish_decompress(&info);
     return true;
 }

@@ -140,18 +140,11 @@ int32_t JPGImageC::load(ChunkReaderC* reader)
         int32_t result = CHUNK_OK;
         if (reader->get_chunk_version() == 1) {
             switch (reader->get_chunk_id()) {
-            // The reader stops only at the end of the data, not at the end
-            // of a chunk: a field that does not fit its chunk is a short read.
+            // A field that does not fit its chunk is refused by the reader.
             case JPG_CHUNK_NAME:
                 result = reader->read_text(m_sFileName);
-                if (result == CHUNK_OK && 2 + uint64_t(m_sFileName.size()) > reader->get_chunk_size())
-                    result = CHUNK_ERR_READ;
                 break;
             case JPG_CHUNK_LOADED: {
-                if (reader->get_chunk_size() < 1) {
-                    result = CHUNK_ERR_READ;
-                    break;
-                }
                 // Whether the picture decodes is decided below, not by the flag.
                 uint8_t loaded = 0;
                 result = reader->read(&loaded, 1);
@@ -160,7 +153,7 @@ int32_t JPGImageC::load(ChunkReaderC* reader)
             case JPG_CHUNK_DATA: {
                 const uint32_t payload = reader->get_chunk_size();
                 uint32_t size = 0;
-                result = payload < 4 ? CHUNK_ERR_READ : read_u32(reader, &size);
+                result = read_u32(reader, &size);
                 if (result != CHUNK_OK)
                     break;
                 // The count comes from the document: never allocate more than

@@ -167,10 +167,6 @@ int32_t SceneToImageC::load(ChunkReaderC* reader)
         int32_t result = CHUNK_OK;
         if (reader->get_chunk_id() == SCENE_TO_IMAGE_CHUNK && reader->get_chunk_version() == 1) {
             result = reader->read_text(m_sName);
-            // The reader stops only at the end of the data: an id that does
-            // not fit the chunk is a short read, not the next chunk's bytes.
-            if (result == CHUNK_OK && 2 + uint64_t(m_sName.size()) + 4 > reader->get_chunk_size())
-                result = CHUNK_ERR_READ;
             int32_t id = -1;
             if (result == CHUNK_OK)
                 result = read_i32(reader, &id);

@@ -170,8 +170,9 @@ TEST_F(SceneTest, CopyLeavesLengthAndSize)
     target->release();
 }
 
-// A tempo or tick-rate factor not above 0 is refused with a message.
-TEST_F(SceneTest, UnplayableTempoRefused)
+// A tempo or tick-rate factor not above 0 loads as stored: a nested scene
+// never uses its own rate (the player refuses it only for the scene it plays).
+TEST_F(SceneTest, SceneWithoutRateLoadsAsStored)
 {
     const std::pair<int32_t, int32_t> cases[] = {{0, 4}, {136, 0}, {-1, 4}, {120, -8}};
     for (const auto& [bpm, factor] : cases) {
@@ -181,10 +182,11 @@ TEST_F(SceneTest, UnplayableTempoRefused)
         doc.end();
         auto* scene = new SceneC();
         std::vector<std::string> errors;
-        EXPECT_EQ(load_wrapped(doc.finish(), scene, &m_rRegistry, &errors), CHUNK_ERR_FORMAT);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], "Load Scene: tempo " + std::to_string(bpm) + " with tick rate factor " +
-                                 std::to_string(factor) + " is not playable.");
+        EXPECT_EQ(load_wrapped(doc.finish(), scene, &m_rRegistry, &errors), CHUNK_OK);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(scene->get_beats_per_min(), bpm);
+        EXPECT_EQ(scene->get_tick_rate_factor(), factor);
+        EXPECT_EQ(scene->get_length(), 118374);
         scene->release();
     }
 }

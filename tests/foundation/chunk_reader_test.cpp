@@ -102,12 +102,36 @@ std::vector<ReaderCaseC> reader_cases()
                       both(OpE::ERROR, CHUNK_END)},
                      {}});
 
-    cases.push_back({"reading past the payload, then exit_chunk seeks back",
+    // Fields stay inside their chunk: a chunk shorter than its fields never
+    // hands its loader the next chunk's header as values.
+    cases.push_back({"a field past the end of its chunk is refused, not taken from the next chunk",
                      doc().header(1, 1, 16).u32(1).header(2, 1, 16).u32(2), CHUNK_OK,
-                     {both(OpE::NEXT, CHUNK_OK), read(8, CHUNK_OK), both(OpE::POSITION, 34),
-                      both(OpE::NEXT, CHUNK_END), both(OpE::EXIT, CHUNK_OK), both(OpE::POSITION, 30),
-                      both(OpE::NEXT, CHUNK_OK), both(OpE::ID, 2), read_u32(2), both(OpE::EXIT, CHUNK_OK),
-                      both(OpE::NEXT, CHUNK_END)},
+                     {both(OpE::NEXT, CHUNK_OK), read_u32(1), read(4, CHUNK_ERR_READ), both(OpE::POSITION, 30),
+                      both(OpE::ERROR, CHUNK_ERR_READ), both(OpE::NEXT, CHUNK_ERR_READ),
+                      both(OpE::EXIT, CHUNK_ERR_READ)},
+                     {"Load Doc: chunk 0x00000001 at offset 14 holds 4 bytes; a field of 4 bytes at byte 4 runs "
+                      "past its end."}});
+
+    cases.push_back({"a field larger than its whole chunk is refused before reading",
+                     doc().header(1, 1, 16).u32(1).header(2, 1, 16).u32(2), CHUNK_OK,
+                     {both(OpE::NEXT, CHUNK_OK), read(8, CHUNK_ERR_READ), both(OpE::POSITION, 26)},
+                     {"Load Doc: chunk 0x00000001 at offset 14 holds 4 bytes; a field of 8 bytes at byte 0 runs "
+                      "past its end."}});
+
+    cases.push_back({"a string past the end of a child chunk, with its parent's bytes behind it",
+                     doc().header(0x10, 1, 44).header(0x11, 1, 16).u16(10).text("ab").header(0x12, 1, 16).u32(7),
+                     CHUNK_OK,
+                     {both(OpE::NEXT, CHUNK_OK), both(OpE::NEXT, CHUNK_OK), read_text(CHUNK_ERR_READ),
+                      both(OpE::DEPTH, 2), both(OpE::NEXT, CHUNK_ERR_READ)},
+                     {"Load Doc: chunk 0x00000011 at offset 26 holds 4 bytes; a field of 12 bytes at byte 0 runs "
+                      "past its end."}});
+
+    cases.push_back({"fields that fill their chunk exactly, then the parent's next child",
+                     doc().header(0x10, 1, 48).header(0x11, 1, 20).field("ab").u32(9).header(0x12, 1, 16).u32(7),
+                     CHUNK_OK,
+                     {both(OpE::NEXT, CHUNK_OK), both(OpE::NEXT, CHUNK_OK), read_text(CHUNK_OK, "ab"), read_u32(9),
+                      read(0, CHUNK_OK), both(OpE::NEXT, CHUNK_END), both(OpE::EXIT, CHUNK_OK),
+                      both(OpE::NEXT, CHUNK_OK), both(OpE::ID, 0x12), read_u32(7), both(OpE::EXIT, CHUNK_OK)},
                      {}});
 
     cases.push_back({"closing the last chunk ends the document at any depth",
@@ -151,16 +175,19 @@ std::vector<ReaderCaseC> reader_cases()
                      {both(OpE::NEXT, CHUNK_OK), read_text(CHUNK_ERR_READ), both(OpE::ERROR, CHUNK_ERR_READ),
                       read_text(CHUNK_ERR_READ), read(1, CHUNK_ERR_READ), both(OpE::NEXT, CHUNK_ERR_READ),
                       both(OpE::EXIT, CHUNK_ERR_READ), both(OpE::LEAVE, CHUNK_ERR_READ), both(OpE::DEPTH, 1)},
-                     {}});
+                     {"Load Doc: chunk 0x00000001 at offset 14 holds 5 bytes; a field of 102 bytes at byte 0 runs "
+                      "past its end."}});
 
     cases.push_back({"a string whose length is cut off", doc().header(1, 1, 13).u8(4), CHUNK_OK,
                      {both(OpE::NEXT, CHUNK_OK), read_text(CHUNK_ERR_READ), both(OpE::ERROR, CHUNK_ERR_READ)},
-                     {}});
+                     {"Load Doc: chunk 0x00000001 at offset 14 holds 1 bytes; a field of 2 bytes at byte 0 runs "
+                      "past its end."}});
 
     cases.push_back({"a read running past the end of the data", doc().header(1, 1, 16).u32(3), CHUNK_OK,
                      {both(OpE::NEXT, CHUNK_OK), read(8, CHUNK_ERR_READ), both(OpE::ERROR, CHUNK_ERR_READ),
                       both(OpE::NEXT, CHUNK_ERR_READ), read(0, CHUNK_ERR_READ)},
-                     {}});
+                     {"Load Doc: chunk 0x00000001 at offset 14 holds 4 bytes; a field of 8 bytes at byte 0 runs "
+                      "past its end."}});
 
     cases.push_back({"at depth 0 the getters answer 0 and chunk operations refuse",
                      doc().header(0x1234, 7, 12), CHUNK_OK,

@@ -1,5 +1,6 @@
 // Picture decoder: format detection, the JPEG path (layout, greyscale and
 // CMYK conversion, equality with libjpeg-turbo's own decoder) and bad input.
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -274,12 +275,12 @@ void expect_cut_short(const BytesT& data, const std::string& what) {
     EXPECT_EQ(picture.m_pPixels, nullptr) << what;
 }
 
-// A file cut anywhere fails, even one that lost only its end marker.
+// A file cut inside its entropy data fails, wherever the cut falls.
 TEST(JpegDecodeTest, TruncatedFileFails) {
     const BytesT jpeg = fixtures::cjpeg(fixtures::gradient(64, 64, 3), "-quality 90");
     ASSERT_GT(jpeg.size(), 400u);
     const size_t start_of_scan = fixtures::find_marker(jpeg, 0xDA);
-    const size_t lengths[] = {start_of_scan + 20, jpeg.size() / 2, jpeg.size() - 2};
+    const size_t lengths[] = {start_of_scan + 20, jpeg.size() / 2, jpeg.size() - 3};
     for (size_t length : lengths) {
         expect_cut_short(BytesT(jpeg.begin(), jpeg.begin() + long(length)),
                          "cut at " + std::to_string(length));
@@ -289,6 +290,50 @@ TEST(JpegDecodeTest, TruncatedFileFails) {
         expect_failure(BytesT(jpeg.begin(), jpeg.begin() + long(length)),
                        "JPEG: Premature end of JPEG file");
     }
+}
+
+// Whole scans without the end marker (FF D9) decode to the pixels of the
+// whole file; a cut anywhere before the last scan's data ends fails: inside
+// entropy data, inside a marker segment, or between two scans of a
+// progressive or multi-scan file.
+TEST(JpegDecodeTest, MissingEndMarkerDecodesCutScansFail) {
+    const char* options[] = {"-quality 90", "-progressive", "-restart 1", "-grayscale",
+                             "-quality 75 -sample 2x2 -progressive"};
+    const fixtures::RasterC raster = fixtures::gradient(40, 24, 3);
+    for (const char* option : options) {
+        SCOPED_TRACE(option);
+        const BytesT jpeg = fixtures::cjpeg(raster, option);
+        ASSERT_GT(jpeg.size(), 2u);
+        ASSERT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+        ASSERT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+        const DecodedPictureC whole = decode_ok(jpeg);
+        ASSERT_NE(whole.m_pPixels, nullptr);
+        for (size_t dropped : {size_t(1), size_t(2)}) {
+            const DecodedPictureC picture = decode_ok(BytesT(jpeg.begin(), jpeg.end() - long(dropped)));
+            ASSERT_EQ(picture.byte_count(), whole.byte_count()) << dropped;
+            EXPECT_TRUE(std::equal(whole.m_pPixels.get(), whole.m_pPixels.get() + whole.byte_count(),
+                                   picture.m_pPixels.get()))
+                << dropped << " bytes dropped";
+        }
+        const size_t start_of_scan = fixtures::find_marker(jpeg, 0xDA);
+        for (size_t length = start_of_scan; length + 2 < jpeg.size(); ++length) {
+            DecodedPictureC picture;
+            std::string error;
+            EXPECT_FALSE(zx::decode_picture(jpeg.data(), length, picture, &error)) << "cut at " << length;
+            EXPECT_FALSE(error.empty()) << "cut at " << length;
+            EXPECT_EQ(picture.m_pPixels, nullptr) << "cut at " << length;
+        }
+    }
+}
+
+// Arithmetic-coded data cut short cannot be told from whole data without its
+// end marker (the decoder pads it with zeros unasked), so there the missing
+// marker still fails.
+TEST(JpegDecodeTest, ArithmeticCodedFileWithoutEndMarkerFails) {
+    const BytesT jpeg = fixtures::cjpeg(fixtures::gradient(40, 24, 3), "-arithmetic");
+    ASSERT_GT(jpeg.size(), 2u);
+    decode_ok(jpeg);
+    expect_failure(BytesT(jpeg.begin(), jpeg.end() - 2), "JPEG: Premature end of JPEG file");
 }
 
 TEST(JpegDecodeTest, HeaderSizesBeyondTheLimitFailBeforeDecoding) {

@@ -361,6 +361,41 @@ TEST(JpgImageLoad, UndecodablePicturesFailWithFormatStatus)
     }
 }
 
+// A picture whose scans are whole but whose end marker (FF D9) is missing
+// loads with the pixels of the whole file; one cut inside its scan still
+// fails with the format status.
+TEST(JpgImageLoad, MissingEndMarkerLoadsCutScanFails)
+{
+    const BytesT& whole = importtest::jpeg_640x480();
+    ASSERT_EQ(whole[whole.size() - 2], 0xFF);
+    ASSERT_EQ(whole[whole.size() - 1], 0xD9);
+    ImageP reference = picture("whole.jpg", whole);
+
+    const BytesT noEnd(whole.begin(), whole.end() - 2);
+    ImageP image(new JPGImageC());
+    const importtest::LoadResultC loaded = importtest::load_form(
+        hand_made_form("no end.jpg", 1, noEnd, static_cast<uint32_t>(noEnd.size())), image.get());
+    EXPECT_EQ(loaded.m_i32Status, CHUNK_END);
+    EXPECT_TRUE(loaded.errors().empty());
+    ASSERT_TRUE(image->is_loaded());
+    EXPECT_EQ(image->get_width(), 640.0f);
+    ASSERT_EQ(image->get_data_width(), reference->get_data_width());
+    ASSERT_EQ(image->get_data_height(), reference->get_data_height());
+    ASSERT_EQ(image->get_bytes_per_pixel(), reference->get_bytes_per_pixel());
+    const size_t bytes = size_t(image->get_data_width()) * size_t(image->get_data_height()) *
+                         size_t(image->get_bytes_per_pixel());
+    EXPECT_EQ(std::memcmp(image->get_data(), reference->get_data(), bytes), 0);
+
+    const BytesT cut(whole.begin(), whole.end() - 200);
+    ImageP broken(new JPGImageC());
+    const importtest::LoadResultC failed = importtest::load_form(
+        hand_made_form("cut.jpg", 1, cut, static_cast<uint32_t>(cut.size())), broken.get());
+    EXPECT_EQ(failed.m_i32Status, CHUNK_ERR_FORMAT);
+    EXPECT_FALSE(broken->is_loaded());
+    EXPECT_EQ(failed.errors(), std::vector<std::string>{"- Load File: Picture cut.jpg cannot be decoded (JPEG: "
+                                                        "Corrupt JPEG data: premature end of data segment)."});
+}
+
 TEST(JpgImageLoad, NoDataChunkFailsWithFormatStatus)
 {
     const BytesT document = importtest::document_with([](ChunkWriterC* w) {
@@ -409,11 +444,18 @@ TEST(JpgImageLoad, FieldsThatDoNotFitTheirChunkAreShortReads)
     struct CaseC {
         uint32_t m_ui32Id;
         BytesT m_rBody;
+        const char* m_pError; // the reader's line naming the chunk
     };
     const CaseC cases[] = {
-        {JPG_CHUNK_NAME, {50, 0, 'a', 'b', 'c'}}, // 50 characters announced
-        {JPG_CHUNK_LOADED, {}},                   // no flag byte
-        {JPG_CHUNK_DATA, {1, 0}},                 // half a byte count
+        // 50 characters announced
+        {JPG_CHUNK_NAME, {50, 0, 'a', 'b', 'c'},
+         "Load Doc: chunk 0x00001000 at offset 26 holds 5 bytes; a field of 52 bytes at byte 0 runs past its end."},
+        // no flag byte
+        {JPG_CHUNK_LOADED, {},
+         "Load Doc: chunk 0x00002000 at offset 26 holds 0 bytes; a field of 1 bytes at byte 0 runs past its end."},
+        // half a byte count
+        {JPG_CHUNK_DATA, {1, 0},
+         "Load Doc: chunk 0x00003000 at offset 26 holds 2 bytes; a field of 4 bytes at byte 0 runs past its end."},
     };
     for (const CaseC& c : cases) {
         SCOPED_TRACE(c.m_ui32Id);
@@ -430,7 +472,9 @@ TEST(JpgImageLoad, FieldsThatDoNotFitTheirChunkAreShortReads)
             w->complete_chunk();
         });
         ImageP image(new JPGImageC());
-        EXPECT_EQ(importtest::load_form(document, image.get()).m_i32Status, CHUNK_ERR_READ);
+        const importtest::LoadResultC result = importtest::load_form(document, image.get());
+        EXPECT_EQ(result.m_i32Status, CHUNK_ERR_READ);
+        EXPECT_EQ(result.errors(), std::vector<std::string>{c.m_pError});
         EXPECT_FALSE(image->is_loaded());
     }
 }

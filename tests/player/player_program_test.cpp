@@ -17,8 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "document/scene.h"
 #include "shell/display.h"
 #include "shell/resource_archive.h"
+#include "tests/document/test_support.h"
 #include "tests/player/player_program_support.h"
 #include "tests/render/render_test_support.h"
 
@@ -368,6 +370,30 @@ std::string file_text(const std::string& path)
 {
     const BytesT b = read_file(path);
     return std::string(b.begin(), b.end());
+}
+
+// "/sm" with an empty music.mp3: the empty file is the music given, so the
+// demo plays to its end on the timer and the document's own music name (a
+// real MP3 lying next to it) is never opened.
+TEST_F(PlayerWindowTest, EmptyMusicFromDiskPlaysOnTheTimer)
+{
+    make_media();
+    const std::string packed = packed_player("p", m_rDemo, m_rMusic);
+    SceneC scene;
+    scene.set_size(160, 120);
+    scene.set_length(1024);
+    write_file(m_sWork + "/demo.dmo",
+               zxtest::write_document(&scene, nullptr, {{CLASSID_OPENGL_DEVICE, "OpenGL Device Driver"}}, "tone.mp3"));
+    write_file(m_sWork + "/music.mp3", BytesT{});
+    write_file(m_sWork + "/tone.mp3", m_rMusic);
+
+    const std::string trace = m_sFolder + "/sound.txt";
+    const FinishedRunC r = run_to_end(m_sWork, packed, "/sm", UNATTENDED + " ZORBANEX_SOUND_TRACE=" + trace, 30.0);
+    EXPECT_EQ(r.m_iCode, 0) << r.m_sOutput;
+    const std::string calls = file_text(trace);
+    EXPECT_NE(calls.find("Called: FSOUND_Init("), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("FSOUND_Stream_OpenFile("), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("FSOUND_Stream_Play("), std::string::npos) << calls;
 }
 
 // Two seconds of scene over half a second of music: once the music has

@@ -18,8 +18,10 @@
 #include "document/layer.h"
 #include "document/param_group.h"
 #include "document/scene.h"
+#include "foundation/debug_sink.h"
 #include "foundation/memory_chunk_reader.h"
 #include "foundation/message_sink.h"
+#include "gldevice/graphics_device_base.h"
 #include "player/player.h"
 #include "tests/document/test_support.h"
 
@@ -110,6 +112,41 @@ std::vector<uint8_t> document_with_files(const std::vector<RawFileC>& files, int
     scene.save(doc.writer());
     doc.end();
     return doc.finish();
+}
+
+RecordingEffectC* recording_effect(const char* name)
+{
+    auto* e = new RecordingEffectC();
+    e->set_name(name);
+    e->get_active_span()->add_key(0);
+    e->get_active_span()->add_key(20480);
+    return e;
+}
+
+// A layer visible from 0 to 1000 holding one effect.
+LayerC* layer_with(EffectC* effect)
+{
+    auto* layer = new LayerC();
+    layer->get_active_span()->add_key(0);
+    layer->get_active_span()->add_key(1000);
+    layer->add_effect(effect);
+    return layer;
+}
+
+// One frame of the loaded document through the run loop's own pieces, on the
+// graphics device the load left; the renders the effects logged.
+std::vector<std::string> frame_renders(PlayerC& player, int32_t ticks)
+{
+    std::vector<std::string> renders;
+    GraphicsDeviceBaseC* device = nullptr;
+    if (!player.begin_run() || !player.init_devices(0, 0, false) || !(device = player.get_graphics_device()))
+        return {"no frame"};
+    event_log().clear();
+    player.draw_frame(device, ticks);
+    for (const std::string& e : event_log())
+        if (e.rfind("render ", 0) == 0)
+            renders.push_back(e);
+    return renders;
 }
 
 // The file of the Scene Effect at `index` of the first layer.
@@ -261,25 +298,28 @@ TEST_F(PlayerLoadTest, DeviceDriverMissing)
                            "created. Propably missing DLL.\n"});
 }
 
-// Without a device chunk the fallback device is added, yet the load fails.
-TEST_F(PlayerLoadTest, NoDeviceChunk)
+// Without a device chunk the document plays on the built-in OpenGL device
+// (one debug line says so, no message); the load fails only when that class
+// cannot be created.
+TEST_F(PlayerLoadTest, NoDeviceChunkPlaysOnTheFallbackDevice)
 {
-    DocBuilderC doc;
-    doc.begin(0x2000, 0x00010001);
-    SceneC().save(doc.writer());
-    doc.end();
-    const std::vector<uint8_t> data = doc.finish();
+    SceneC scene;
+    scene.add_layer(layer_with(recording_effect("fx")));
+    const std::vector<uint8_t> data = write_document(&scene, nullptr, {});
 
     make_player();
-    EXPECT_EQ(load(data), CHUNK_ERR_OPEN);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"No default device driver.", "Loading file failed.\n\n"}));
-    EXPECT_EQ(m_pPlayer->get_device_set()->get_device_count(), 1);
+    zx::DebugCaptureC debug;
+    ASSERT_EQ(load(data), CHUNK_OK);
+    EXPECT_TRUE(m_rMessages.messages().empty());
+    EXPECT_NE(debug.text().find("No default device driver.\n"), std::string::npos) << debug.text();
+    ASSERT_EQ(m_pPlayer->get_device_set()->get_device_count(), 1);
+    EXPECT_EQ(m_pPlayer->get_device_set()->get_device(0)->get_class_id(), CLASSID_OPENGL_DEVICE);
+    EXPECT_EQ(frame_renders(*m_pPlayer, 100), std::vector<std::string>{"render fx 100"});
 
     m_rMessages.clear();
     make_player(false);
     EXPECT_EQ(load(data), CHUNK_ERR_OPEN);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"No default device driver.",
-                                                 "Loading file failed.\n\nFollowing error occured:\n"
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Loading file failed.\n\nFollowing error occured:\n"
                                                  "Load Doc: Could not initialise graphics device.\n"}));
     EXPECT_EQ(m_pPlayer->get_device_set()->get_device_count(), 0);
 }
@@ -316,29 +356,52 @@ TEST_F(PlayerLoadTest, SkippedChunks)
     EXPECT_EQ(m_pPlayer->get_scene()->get_length(), 20480);
 }
 
-// A main scene whose tempo is 0 is refused with a clear message.
-TEST_F(PlayerLoadTest, ZeroTempoRefused)
+// The scene played needs a tick rate: without one it is refused with a
+// message naming it.
+TEST_F(PlayerLoadTest, MainSceneWithoutRateRefused)
 {
-    SceneC scene;
-    scene.set_timing(0, 4, 2, 4);
-    make_player();
-    EXPECT_EQ(load(write_document(&scene, nullptr, {OPENGL_DEVICE})), CHUNK_ERR_FORMAT);
-    EXPECT_EQ(texts(), std::vector<std::string>{"Loading file failed.\n\nFollowing error occured:\n"
-                                                "Load Scene: tempo 0 with tick rate factor 4 is not playable.\n"});
+    const struct {
+        int32_t m_i32Bpm;
+        int32_t m_i32Factor;
+        const char* m_pLine;
+    } cases[] = {
+        {0, 4, "Load Scene: \"Main Scene\": tempo 0 with tick rate factor 4 is not playable."},
+        {120, 0, "Load Scene: \"Main Scene\": tempo 120 with tick rate factor 0 is not playable."},
+        {-3, -1, "Load Scene: \"Main Scene\": tempo -3 with tick rate factor -1 is not playable."},
+    };
+    for (const auto& c : cases) {
+        SceneC scene;
+        scene.set_name("Main Scene");
+        scene.set_timing(c.m_i32Bpm, c.m_i32Factor, 2, 4);
+        m_rMessages.clear();
+        make_player();
+        EXPECT_EQ(load(write_document(&scene, nullptr, {OPENGL_DEVICE})), CHUNK_ERR_FORMAT);
+        EXPECT_EQ(texts(), std::vector<std::string>{std::string("Loading file failed.\n\nFollowing error occured:\n") +
+                                                    c.m_pLine + "\n"});
+    }
 }
 
-// The same guard holds for a nested scene inside a file chunk.
-TEST_F(PlayerLoadTest, ZeroTickRateInNestedSceneRefused)
+// A nested scene's own tempo and tick-rate factor are never used: a nested
+// "Scene" without a rate loads, and its effects are drawn at the times the
+// main scene gives them.
+TEST_F(PlayerLoadTest, NestedSceneWithoutRateLoadsAndDraws)
 {
-    ImportListC files;
-    auto* imp = new SceneImportC();
-    imp->get_scene()->set_timing(120, 0, 2, 4);
-    files.add_file(imp, nullptr);
-    SceneC scene;
-    make_player();
-    EXPECT_EQ(load(write_document(&scene, &files, {OPENGL_DEVICE})), CHUNK_ERR_FORMAT);
-    EXPECT_EQ(texts(), std::vector<std::string>{"Loading file failed.\n\nFollowing error occured:\n"
-                                                "Load Scene: tempo 120 with tick rate factor 0 is not playable.\n"});
+    for (const auto& [bpm, factor] : {std::pair{0, 4}, std::pair{120, 0}}) {
+        ImportListC files;
+        auto* imp = new SceneImportC();
+        imp->get_scene()->set_name("Inner");
+        imp->get_scene()->set_timing(bpm, factor, 2, 4);
+        imp->get_scene()->add_layer(layer_with(recording_effect("inside")));
+        FileHandleC* nested = files.add_file(imp, nullptr);
+        SceneC scene;
+        scene.add_layer(layer_with(scene_effect_on(nested)));
+
+        m_rMessages.clear();
+        make_player();
+        ASSERT_EQ(load(write_document(&scene, &files, {OPENGL_DEVICE})), CHUNK_OK);
+        EXPECT_TRUE(m_rMessages.messages().empty());
+        EXPECT_EQ(frame_renders(*m_pPlayer, 250), std::vector<std::string>{"render inside 250"});
+    }
 }
 
 TEST_F(PlayerLoadTest, OpenFailures)

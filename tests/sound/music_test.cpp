@@ -132,6 +132,7 @@ TEST_F(MusicTest, OpenTriesMemoryThenFileThenBareName)
         {"block opens, file name ignored", "MP3DATA", "song.mp3", {"MP3DATA"}, true,
          {"OpenFile(MP3DATA, 0x802B, 7)"}},
         {"block fails, no file tried", "MP3DATA", "song.mp3", {"song.mp3"}, false, {"OpenFile(MP3DATA, 0x802B, 7)"}},
+        {"empty block: no music, file name ignored", "", "song.mp3", {"song.mp3"}, true, {}},
         {"no music at all", nullptr, "", {}, true, {}},
         {"no music, null name", nullptr, nullptr, {}, true, {}},
         {"file opens", nullptr, "C:\\demo\\song.mp3", {"C:\\demo\\song.mp3"}, true,
@@ -152,7 +153,8 @@ TEST_F(MusicTest, OpenTriesMemoryThenFileThenBareName)
         EXPECT_EQ(fake::calls, expected);
         EXPECT_TRUE(is_sound_initialised());
         EXPECT_EQ(has_music_stream(), c.result && !c.opens.empty());
-        EXPECT_EQ(debug.text().find("load music data from memory\n") != std::string::npos, c.data != nullptr);
+        EXPECT_EQ(debug.text().find("load music data from memory\n") != std::string::npos, c.data && *c.data);
+        EXPECT_EQ(debug.text().find("music data is empty: no music\n") != std::string::npos, c.data && !*c.data);
         close_music();
     }
 }

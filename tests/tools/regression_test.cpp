@@ -48,7 +48,7 @@ const ExpectedLoadC EXPECTED_LOADS[] = {
     {"chunk-size-past-end.dmo", 5, "Load Doc: chunk 0x00002000 at offset 56 has a bad size 1000."},
     {"effect-class-missing.dmo", 5,
      "Load Layer: Effect Ghost (0x00000001, 0x00000002)cannot be created. Propably missing DLL."},
-    {"scene-tempo-zero.dmo", 6, "Load Scene: tempo 0 with tick rate factor 4 is not playable."},
+    {"scene-tempo-zero.dmo", 6, "Load Scene: \"\": tempo 0 with tick rate factor 4 is not playable."},
     {"track-with-seven-channels.dmo", 6, "Load Track: header has 7 channels, at most 4 are allowed."},
     {"nested-scene-contains-itself.dmo", 0, nullptr},
 };

@@ -114,6 +114,37 @@ TEST_F(ZugTest, GridMapLoadsFromItsChunkAndNamesItsCells)
     map->release();
 }
 
+// The library reads through the same reader: a grid chunk one field short
+// is refused with the reader's line, not filled from the chunk after it.
+TEST_F(ZugTest, GridMapChunkOneFieldShortIsRefused)
+{
+    MemoryChunkWriterC writer;
+    ASSERT_EQ(writer.open(), CHUNK_OK);
+    writer.start_chunk(0x1000, 1);
+    writer.write_text("grid");
+    const uint16_t fields[3] = {512, 512, 2};
+    writer.write(fields, sizeof fields);
+    writer.complete_chunk();
+    writer.start_chunk(0x2000, 1);
+    const uint16_t next[2] = {64, 64};
+    writer.write(next, sizeof next);
+    writer.complete_chunk();
+    writer.close();
+    const std::vector<uint8_t> doc = writer.take_data();
+
+    auto* map = static_cast<ImageMapImportableC*>(m_rRegistry.create_instance(GRID_MAP));
+    ASSERT_NE(map, nullptr);
+    MemoryChunkReaderC reader(&m_rRegistry);
+    ASSERT_EQ(reader.open_memory(doc.data(), uint32_t(doc.size()), DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH),
+              CHUNK_OK);
+    EXPECT_EQ(map->load(&reader), CHUNK_ERR_READ);
+    ASSERT_EQ(reader.get_error_message_count(), 1u);
+    EXPECT_STREQ(reader.get_error_message(0), "Load Doc: chunk 0x00001000 at offset 14 holds 12 bytes; a field of 2 "
+                                              "bytes at byte 12 runs past its end.");
+    EXPECT_STREQ(map->get_file_name(), "");
+    map->release();
+}
+
 TEST_F(ZugTest, FlashFillsTheLayoutWithItsColour)
 {
     GLDeviceC* dev = make_device();
