@@ -1,6 +1,7 @@
 #include "shell/pe_mapping.h"
 
 #include <cstring>
+#include <utility>
 
 #include "shell/pe_bytes.h"
 #include "shell/pe_relocations.h"
@@ -25,8 +26,25 @@ bool PeMappingC::map(const PeImageC& image, const uint8_t* file, size_t fileSize
                      size_t bufferSize, uint64_t base, const PeImportResolverF& resolve)
 {
     *this = PeMappingC();
-    if (!image.ok())
-        return fail(image.error() == PeErrorE::NONE ? PeErrorE::HEADERS_CUT : image.error(), image.reason());
+    if (map_into(image, file, fileSize, buffer, bufferSize, base, resolve))
+        return true;
+    // A refused image hands out nothing that was read before the refusal.
+    PeFaultC fault = std::move(m_rFault);
+    *this = PeMappingC();
+    m_rFault = std::move(fault);
+    return false;
+}
+
+bool PeMappingC::map_into(const PeImageC& image, const uint8_t* file, size_t fileSize, uint8_t* buffer,
+                          size_t bufferSize, uint64_t base, const PeImportResolverF& resolve)
+{
+    if (!image.ok()) {
+        if (image.error() == PeErrorE::NONE)
+            return fail(PeErrorE::HEADERS_CUT, "image not parsed");
+        m_rFault.m_eError = image.error();
+        m_rFault.m_sReason = image.reason();
+        return false;
+    }
     // The checks made by the parser hold only for the very same bytes.
     if (!file || fileSize != image.file_size())
         return fail(PeErrorE::HEADERS_CUT, "file of " + std::to_string(fileSize) + " bytes, parsed " +

@@ -54,6 +54,8 @@ public:
     uint64_t find_export(uint32_t position) const;
 
 private:
+    bool map_into(const PeImageC& image, const uint8_t* file, size_t fileSize, uint8_t* buffer, size_t bufferSize,
+                  uint64_t base, const PeImportResolverF& resolve);
     bool fail(PeErrorE error, const std::string& detail = {});
     bool read_exception_table(const PeImageC& image, const uint8_t* mapped);
 

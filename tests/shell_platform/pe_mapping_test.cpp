@@ -239,6 +239,7 @@ TEST(PeMapping, RefusesABufferOrBaseItCannotUse)
     EXPECT_FALSE(mapping.map(broken, t.m_rFile.data(), 10, buffer.data(), buffer.size(), OTHER_BASE,
                              resolver.function()));
     EXPECT_EQ(mapping.error(), PeErrorE::HEADERS_CUT);
+    EXPECT_EQ(mapping.reason(), broken.reason());
     // A failed mapping hands out nothing.
     EXPECT_EQ(mapping.find_export(1), 0u);
     EXPECT_EQ(mapping.entry_point(), 0u);
@@ -437,5 +438,10 @@ TEST(PeMapping, RefusesBrokenImagesWithTheirReason)
         if (!parsed) {
             EXPECT_TRUE(m.m_rImage.sections().empty());
         }
+        // Whatever was read before the refusal stays unknown to the caller.
+        EXPECT_EQ(m.m_rMapping.find_export(1), 0u);
+        EXPECT_EQ(m.m_rMapping.find_export("zx_class_desc"), 0u);
+        EXPECT_EQ(m.m_rMapping.entry_point(), 0u);
+        EXPECT_TRUE(m.m_rMapping.tls().m_rCallbacks.empty());
     }
 }
