@@ -351,6 +351,9 @@ const DamageC DAMAGES[] = {
     // Relocations.
     {"relocation block past its directory", [](B b, T t) { set32(b, t.at(t.m_u32Relocations + 4), 0x1000); },
      PeErrorE::RELOCATION_OUT_OF_RANGE},
+    {"relocation directory ends in a block header",
+     [](B b, T) { set32(b, directory_field(PeDirectoryE::BASE_RELOCATION, 4), 16 + 4); },
+     PeErrorE::RELOCATION_OUT_OF_RANGE, "", "header cut"},
     {"relocation block of size 0", [](B b, T t) { set32(b, t.at(t.m_u32Relocations + 4), 0); },
      PeErrorE::RELOCATION_OUT_OF_RANGE},
     {"relocation block of odd size", [](B b, T t) { set32(b, t.at(t.m_u32Relocations + 4), 9); },
