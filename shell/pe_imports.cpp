@@ -22,7 +22,7 @@ std::string symbol_text(const PeImportC& import)
 }
 
 bool bind_library(const PeImageC& image, uint8_t* mapped, uint64_t descriptorAt, const PeImportResolverF& resolve,
-                  PeFaultC& fault)
+                  uint32_t& symbols, PeFaultC& fault)
 {
     const uint8_t* descriptor = mapped + descriptorAt;
     PeImportC import;
@@ -36,8 +36,6 @@ bool bind_library(const PeImageC& image, uint8_t* mapped, uint64_t descriptorAt,
         return fault.fail(PeErrorE::IMPORT_OUT_OF_RANGE, library + " has no address table");
 
     for (uint32_t i = 0;; ++i) {
-        if (i == PE_IMPORT_SYMBOL_MAX)
-            return fault.fail(PeErrorE::COUNT_TOO_LARGE, "more than " + std::to_string(i) + " imports from " + library);
         const uint64_t thunkAt = walked + uint64_t(i) * THUNK_SIZE;
         const uint64_t slotAt = addressTable + uint64_t(i) * THUNK_SIZE;
         if (!image.section_holding(thunkAt, THUNK_SIZE))
@@ -45,6 +43,9 @@ bool bind_library(const PeImageC& image, uint8_t* mapped, uint64_t descriptorAt,
         const uint64_t thunk = pe_u64(mapped + thunkAt);
         if (thunk == 0)
             return true;
+        if (symbols == PE_IMPORT_SYMBOL_MAX)
+            return fault.fail(PeErrorE::COUNT_TOO_LARGE,
+                              "more than " + std::to_string(symbols) + " imports, at " + library);
         if (!image.section_holding(slotAt, THUNK_SIZE))
             return fault.fail(PeErrorE::IMPORT_OUT_OF_RANGE, library + " address slot at " + pe_hex(slotAt));
 
@@ -66,6 +67,7 @@ bool bind_library(const PeImageC& image, uint8_t* mapped, uint64_t descriptorAt,
         if (address == 0)
             return fault.fail(PeErrorE::IMPORT_MISSING, symbol_text(import));
         pe_put_u64(mapped + slotAt, address);
+        ++symbols;
     }
 }
 
@@ -76,6 +78,7 @@ bool bind_pe_imports(const PeImageC& image, uint8_t* mapped, const PeImportResol
     const PeDirectoryC& dir = image.directory(PeDirectoryE::IMPORT);
     if (!dir.present())
         return true;
+    uint32_t symbols = 0;
     for (uint32_t i = 0;; ++i) {
         if (i == PE_IMPORT_LIBRARY_MAX)
             return fault.fail(PeErrorE::COUNT_TOO_LARGE, "more than " + std::to_string(i) + " imported libraries");
@@ -84,7 +87,7 @@ bool bind_pe_imports(const PeImageC& image, uint8_t* mapped, const PeImportResol
             return fault.fail(PeErrorE::IMPORT_OUT_OF_RANGE, "descriptor at " + pe_hex(at));
         if (pe_u32(mapped + at + D_NAME) == 0)
             return true;
-        if (!bind_library(image, mapped, at, resolve, fault))
+        if (!bind_library(image, mapped, at, resolve, symbols, fault))
             return false;
     }
 }

@@ -15,7 +15,8 @@
 
 namespace zx {
 
-// Caps against hostile tables; far above any real library.
+// Caps against hostile tables; far above any real library. The symbol cap
+// counts over all libraries, since descriptors may share one lookup table.
 constexpr uint32_t PE_IMPORT_LIBRARY_MAX = 1024;
 constexpr uint32_t PE_IMPORT_SYMBOL_MAX = 65536;
 constexpr uint32_t PE_IMPORT_NAME_MAX = 1024;

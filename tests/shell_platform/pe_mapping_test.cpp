@@ -261,6 +261,70 @@ TEST(PeMapping, TheFuzzSeedMaps)
     EXPECT_EQ(resolver.m_rAsked.size(), 3u);
 }
 
+namespace {
+
+// Descriptors for `libraries` libraries that all share one lookup table of
+// `symbols` entries, each naming the same function.
+BytesT library_with_shared_imports(uint32_t libraries, uint32_t symbols)
+{
+    PeWriterC w(0x10000000);
+    const size_t names = w.add_section(".rdata", 0x40000040);
+    const size_t lookup = w.add_section(".ilt", 0x40000040, 0, 5);
+    const size_t slots = w.add_section(".idata", 0xC0000040, 0, 5);
+    const size_t directory = w.add_section(".idir", 0x40000040, 0, 6);
+    const uint32_t hintName = w.put(names, {0, 0, 'f', 0}, 2);
+    const uint32_t library = w.put_text(names, "a.dll");
+    BytesT table(8 * (size_t(symbols) + 1));
+    for (uint32_t i = 0; i < symbols; ++i)
+        set_le(table, 8 * size_t(i), 8, hintName);
+    const uint32_t lookupTable = w.put(lookup, table);
+    const uint32_t addressTable = w.put(slots, table);
+    BytesT descriptors(20 * (size_t(libraries) + 1));
+    for (size_t i = 0; i < libraries; ++i) {
+        set_le(descriptors, 20 * i, 4, lookupTable);
+        set_le(descriptors, 20 * i + 12, 4, library);
+        set_le(descriptors, 20 * i + 16, 4, addressTable);
+    }
+    const uint32_t at = w.put(directory, descriptors, 4);
+    w.set_directory(PeDirectoryE::IMPORT, at, uint32_t(descriptors.size()));
+    return w.build();
+}
+
+} // namespace
+
+// Tables that share their entries could make the binding run far beyond the
+// file's size: the counts are capped over the whole image.
+TEST(PeMapping, CapsImportCountsOverAllLibraries)
+{
+    const struct {
+        uint32_t m_u32Libraries;
+        uint32_t m_u32Symbols;
+        PeErrorE m_eError;
+        size_t m_uiAsked;
+    } rows[] = {
+        {PE_IMPORT_LIBRARY_MAX + 1, 1, PeErrorE::COUNT_TOO_LARGE, PE_IMPORT_LIBRARY_MAX},
+        {32, 2048, PeErrorE::NONE, PE_IMPORT_SYMBOL_MAX},
+        {33, 2048, PeErrorE::COUNT_TOO_LARGE, PE_IMPORT_SYMBOL_MAX},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.m_u32Libraries) + " libraries of " + std::to_string(row.m_u32Symbols));
+        const BytesT file = library_with_shared_imports(row.m_u32Libraries, row.m_u32Symbols);
+        PeImageC image;
+        ASSERT_TRUE(image.parse(file.data(), file.size())) << image.reason();
+        BytesT buffer(image.size_of_image());
+        size_t asked = 0;
+        PeMappingC mapping;
+        const bool mapped = mapping.map(image, file.data(), file.size(), buffer.data(), buffer.size(),
+                                        image.image_base(), [&asked](const PeImportC&) -> uint64_t {
+                                            ++asked;
+                                            return 0x1000;
+                                        });
+        EXPECT_EQ(mapped, row.m_eError == PeErrorE::NONE);
+        EXPECT_EQ(mapping.error(), row.m_eError) << mapping.reason();
+        EXPECT_EQ(asked, row.m_uiAsked);
+    }
+}
+
 // Broken images: each damage to the reference library, the error it must
 // give, and the text its reason must hold.
 namespace {

@@ -29,10 +29,26 @@ void set_le(BytesT& bytes, size_t at, int width, uint64_t value)
         bytes.at(at + size_t(i)) = uint8_t(value >> (8 * i));
 }
 
-size_t PeWriterC::add_section(std::string name, uint32_t characteristics, uint32_t zeroTail)
+size_t PeWriterC::add_section(std::string name, uint32_t characteristics, uint32_t zeroTail, uint32_t pages)
 {
-    m_rSections.push_back({std::move(name), characteristics, zeroTail, {}});
+    m_rSections.push_back({std::move(name), characteristics, zeroTail, pages, {}});
     return m_rSections.size() - 1;
+}
+
+uint32_t PeWriterC::section_rva(size_t section) const
+{
+    uint32_t rva = SECTION_ALIGNMENT;
+    for (size_t i = 0; i < section && i < m_rSections.size(); ++i)
+        rva += m_rSections[i].m_u32Pages * SECTION_ALIGNMENT;
+    return rva;
+}
+
+size_t PeWriterC::section_index(uint32_t rva) const
+{
+    for (size_t i = 0; i < m_rSections.size(); ++i)
+        if (rva >= section_rva(i) && rva < section_rva(i + 1))
+            return i;
+    throw std::out_of_range("no test section holds the address");
 }
 
 uint32_t PeWriterC::put(size_t section, const BytesT& bytes, uint32_t alignment)
@@ -41,8 +57,8 @@ uint32_t PeWriterC::put(size_t section, const BytesT& bytes, uint32_t alignment)
     s.m_rBytes.resize(align_up(s.m_rBytes.size(), alignment));
     const uint32_t rva = section_rva(section) + uint32_t(s.m_rBytes.size());
     s.m_rBytes.insert(s.m_rBytes.end(), bytes.begin(), bytes.end());
-    if (s.m_rBytes.size() + s.m_u32ZeroTail > SECTION_ALIGNMENT)
-        throw std::length_error("a test section outgrew its page");
+    if (s.m_rBytes.size() + s.m_u32ZeroTail > size_t(s.m_u32Pages) * SECTION_ALIGNMENT)
+        throw std::length_error("a test section outgrew its pages");
     return rva;
 }
 
@@ -69,7 +85,7 @@ uint32_t PeWriterC::put_text(size_t section, std::string_view text)
 
 PeWriterC::SectionC& PeWriterC::section_at(uint32_t rva, size_t size)
 {
-    const size_t index = rva / SECTION_ALIGNMENT - 1;
+    const size_t index = section_index(rva);
     SectionC& s = m_rSections.at(index);
     const size_t offset = rva - section_rva(index);
     if (offset + size > s.m_rBytes.size())
@@ -79,12 +95,12 @@ PeWriterC::SectionC& PeWriterC::section_at(uint32_t rva, size_t size)
 
 void PeWriterC::patch_u32(uint32_t rva, uint32_t value)
 {
-    set_le(section_at(rva, 4).m_rBytes, rva % SECTION_ALIGNMENT, 4, value);
+    set_le(section_at(rva, 4).m_rBytes, rva - section_rva(section_index(rva)), 4, value);
 }
 
 void PeWriterC::patch_u64(uint32_t rva, uint64_t value)
 {
-    set_le(section_at(rva, 8).m_rBytes, rva % SECTION_ALIGNMENT, 8, value);
+    set_le(section_at(rva, 8).m_rBytes, rva - section_rva(section_index(rva)), 8, value);
 }
 
 void PeWriterC::set_directory(PeDirectoryE which, uint32_t rva, uint32_t size)
@@ -110,7 +126,7 @@ size_t PeWriterC::file_offset(uint32_t rva) const
 {
     if (rva < HEADERS_SIZE)
         return rva;
-    const size_t index = rva / SECTION_ALIGNMENT - 1;
+    const size_t index = section_index(rva);
     return raw_offset(index) + (rva - section_rva(index));
 }
 

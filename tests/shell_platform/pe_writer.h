@@ -1,7 +1,7 @@
 // Writes small PE32+ libraries for the mapper's tests and the fuzz target's
-// seed. Each section gets one 4 KiB page of the image, so the RVA of
-// everything put into it is known at once and page-relative offsets fit a
-// relocation entry; the file packs the sections at 512-byte alignment.
+// seed. Each section gets a fixed number of 4 KiB pages of the image (one
+// unless asked), so the RVA of everything put into it is known at once; the
+// file packs the sections at 512-byte alignment.
 #pragma once
 
 #include <cstddef>
@@ -31,10 +31,11 @@ public:
 
     explicit PeWriterC(uint64_t imageBase) : m_u64ImageBase(imageBase) {}
 
-    // Adds a section after the previous ones and returns its index;
-    // `zeroTail` bytes of zeros follow its contents in the image only.
-    size_t add_section(std::string name, uint32_t characteristics, uint32_t zeroTail = 0);
-    uint32_t section_rva(size_t section) const { return uint32_t(SECTION_ALIGNMENT * (section + 1)); }
+    // Adds a section of `pages` pages after the previous ones and returns
+    // its index; `zeroTail` bytes of zeros follow its contents in the image
+    // only.
+    size_t add_section(std::string name, uint32_t characteristics, uint32_t zeroTail = 0, uint32_t pages = 1);
+    uint32_t section_rva(size_t section) const;
 
     // Appends bytes to a section at the given alignment; returns their RVA.
     uint32_t put(size_t section, const BytesT& bytes, uint32_t alignment = 8);
@@ -50,7 +51,7 @@ public:
     void set_entry_point(uint32_t rva) { m_u32EntryPoint = rva; }
 
     uint64_t image_base() const { return m_u64ImageBase; }
-    uint32_t size_of_image() const { return uint32_t(SECTION_ALIGNMENT * (m_rSections.size() + 1)); }
+    uint32_t size_of_image() const { return section_rva(m_rSections.size()); }
 
     // The library file.
     BytesT build() const;
@@ -65,8 +66,10 @@ private:
         std::string m_sName;
         uint32_t m_u32Characteristics = 0;
         uint32_t m_u32ZeroTail = 0;
+        uint32_t m_u32Pages = 1;
         BytesT m_rBytes;
     };
+    size_t section_index(uint32_t rva) const;
     SectionC& section_at(uint32_t rva, size_t size);
     uint32_t raw_size(const SectionC& s) const;
     uint32_t raw_offset(size_t section) const;
