@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "shell/pe_image.h"
-#include "shell/pe_mapping.h"
+#include "classes/pe_image.h"
+#include "classes/pe_mapping.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "pe_writer.h"
-#include "shell/pe_image.h"
-#include "shell/pe_mapping.h"
+#include "classes/pe_image.h"
+#include "classes/pe_mapping.h"
 #include "tiny_library.h"
 
 using namespace zx;

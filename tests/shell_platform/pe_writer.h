@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/pe_image.h"
+#include "classes/pe_image.h"
 
 namespace zx::test {
 

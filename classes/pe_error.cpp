@@ -1,4 +1,4 @@
-#include "shell/pe_error.h"
+#include "classes/pe_error.h"
 
 #include <cstdio>
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "shell/pe_error.h"
-#include "shell/pe_image.h"
+#include "classes/pe_error.h"
+#include "classes/pe_image.h"
 
 namespace zx {
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string_view>
 
-#include "shell/pe_error.h"
-#include "shell/pe_image.h"
+#include "classes/pe_error.h"
+#include "classes/pe_image.h"
 
 namespace zx {
 

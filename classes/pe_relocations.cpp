@@ -1,6 +1,6 @@
-#include "shell/pe_relocations.h"
+#include "classes/pe_relocations.h"
 
-#include "shell/pe_bytes.h"
+#include "classes/pe_bytes.h"
 
 namespace zx {
 

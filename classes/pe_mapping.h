@@ -18,11 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "shell/pe_error.h"
-#include "shell/pe_exports.h"
-#include "shell/pe_image.h"
-#include "shell/pe_imports.h"
-#include "shell/pe_tls.h"
+#include "classes/pe_error.h"
+#include "classes/pe_exports.h"
+#include "classes/pe_image.h"
+#include "classes/pe_imports.h"
+#include "classes/pe_tls.h"
 
 namespace zx {
 

@@ -1,8 +1,8 @@
-#include "shell/pe_exports.h"
+#include "classes/pe_exports.h"
 
 #include <cstring>
 
-#include "shell/pe_bytes.h"
+#include "classes/pe_bytes.h"
 
 namespace zx {
 

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/pe_error.h"
+#include "classes/pe_error.h"
 
 namespace zx {
 

@@ -1,6 +1,6 @@
-#include "shell/pe_tls.h"
+#include "classes/pe_tls.h"
 
-#include "shell/pe_bytes.h"
+#include "classes/pe_bytes.h"
 
 namespace zx {
 

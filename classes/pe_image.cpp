@@ -1,12 +1,12 @@
 // PE32+ header parsing. Fields are read only after the bytes holding them
 // are known to be in the file; sums of offsets and sizes are taken in 64
 // bits, where two 32-bit fields cannot wrap.
-#include "shell/pe_image.h"
+#include "classes/pe_image.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "shell/pe_bytes.h"
+#include "classes/pe_bytes.h"
 
 namespace zx {
 

@@ -1,6 +1,6 @@
-#include "shell/pe_imports.h"
+#include "classes/pe_imports.h"
 
-#include "shell/pe_bytes.h"
+#include "classes/pe_bytes.h"
 
 namespace zx {
 
