@@ -279,6 +279,8 @@ public:
 
 private:
     void copy_fields(const FileParamC& from);
+    // Offset or scale other than 0 and 1: stored even without a file.
+    bool has_own_time() const;
 
     FileHandleC* m_pHandle = nullptr;
     FamilyIdentC m_rSuperClassFilter;
