@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -165,45 +166,59 @@ TEST_F(ZugTest, StarfieldDrawsStarsThatMoveWithTime)
 // duplicate draws what its source drew, also once the source is gone, and a
 // change made through the duplicate's group reaches its drawing: the copy
 // wrote into the duplicate's own parameters instead of replacing them.
-TEST_F(ZugTest, DuplicatesDrawWhatTheirSourceDrew)
+struct DuplicateRowC {
+    const char* m_pName;
+    ClassIdentC m_rClass;
+    std::function<void(ParamC*)> m_fSet;    // on the first parameter of group 0
+    std::function<void(ParamC*)> m_fChange; // the same, through the duplicate
+};
+
+// Test names and messages show the row by its name.
+void PrintTo(const DuplicateRowC& row, std::ostream* out) { *out << row.m_pName; }
+
+std::function<void(ParamC*)> set_colour(ColorC c)
 {
-    struct RowC {
-        const char* m_pName;
-        ClassIdentC m_rClass;
-        std::function<void(ParamC*)> m_fSet;    // on the first parameter of group 0
-        std::function<void(ParamC*)> m_fChange; // the same, through the duplicate
-    };
-    const auto colour = [](ColorC c) {
-        return [c](ParamC* p) { static_cast<ColorParamC*>(p)->set_value(0, c); };
-    };
-    const auto count = [](int32_t n) { return [n](ParamC* p) { static_cast<IntParamC*>(p)->set_value(0, n); }; };
-    const RowC rows[] = {
-        {"Zug Flash", FLASH, colour({1.0f, 0.0f, 0.0f, 0.5f}), colour({0.0f, 0.0f, 1.0f, 0.5f})},
-        {"Zug Starfield", STARFIELD, count(400), count(0)},
-        {"Example Tint", EXAMPLE_TINT, colour({0.0f, 1.0f, 0.0f, 0.5f}), colour({1.0f, 1.0f, 0.0f, 1.0f})},
-    };
+    return [c](ParamC* p) { static_cast<ColorParamC*>(p)->set_value(0, c); };
+}
+
+std::function<void(ParamC*)> set_count(int32_t n)
+{
+    return [n](ParamC* p) { static_cast<IntParamC*>(p)->set_value(0, n); };
+}
+
+class ZugDuplicateTest : public ZugTest, public ::testing::WithParamInterface<DuplicateRowC> {};
+
+TEST_P(ZugDuplicateTest, DrawsWhatItsSourceDrew)
+{
+    const DuplicateRowC& row = GetParam();
     GLDeviceC* dev = make_device();
     DeviceSetC set;
     set.register_interface(dev);
-    for (const RowC& row : rows) {
-        SCOPED_TRACE(row.m_pName);
-        auto* source = static_cast<EffectC*>(m_rRegistry.create_instance(row.m_rClass));
-        ASSERT_NE(source, nullptr);
-        row.m_fSet(source->get_param_group(0)->get_param(0));
-        const std::vector<uint8_t> drawn = draw(set, dev, source, 1024);
-        size_t lit = 0;
-        for (size_t i = 0; i < drawn.size(); i += 4)
-            lit += drawn[i] + drawn[i + 1] + drawn[i + 2] > 60;
-        EXPECT_GT(lit, 10u);
+    auto* source = static_cast<EffectC*>(m_rRegistry.create_instance(row.m_rClass));
+    ASSERT_NE(source, nullptr);
+    row.m_fSet(source->get_param_group(0)->get_param(0));
+    const std::vector<uint8_t> drawn = draw(set, dev, source, 1024);
+    size_t lit = 0;
+    for (size_t i = 0; i < drawn.size(); i += 4)
+        lit += drawn[i] + drawn[i + 1] + drawn[i + 2] > 60;
+    EXPECT_GT(lit, 10u);
 
-        auto* dup = static_cast<EffectC*>(source->duplicate());
-        ASSERT_NE(dup, nullptr);
-        source->release();
-        EXPECT_EQ(draw(set, dev, dup, 1024), drawn);
-        row.m_fChange(dup->get_param_group(0)->get_param(0));
-        EXPECT_NE(draw(set, dev, dup, 1024), drawn);
-        dup->release();
-    }
+    auto* dup = static_cast<EffectC*>(source->duplicate());
+    ASSERT_NE(dup, nullptr);
+    source->release();
+    EXPECT_EQ(draw(set, dev, dup, 1024), drawn);
+    row.m_fChange(dup->get_param_group(0)->get_param(0));
+    EXPECT_NE(draw(set, dev, dup, 1024), drawn);
+    dup->release();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, ZugDuplicateTest,
+    ::testing::Values(
+        DuplicateRowC{"Flash", FLASH, set_colour({1.0f, 0.0f, 0.0f, 0.5f}), set_colour({0.0f, 0.0f, 1.0f, 0.5f})},
+        DuplicateRowC{"Starfield", STARFIELD, set_count(400), set_count(0)},
+        DuplicateRowC{"ExampleTint", EXAMPLE_TINT, set_colour({0.0f, 1.0f, 0.0f, 0.5f}),
+                      set_colour({1.0f, 1.0f, 0.0f, 1.0f})}),
+    [](const ::testing::TestParamInfo<DuplicateRowC>& info) { return std::string(info.param.m_pName); });
 
 } // namespace
