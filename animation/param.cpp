@@ -4,6 +4,7 @@
 #include "animation/param.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "animation/anim_key.h"
 #include "animation/anim_track.h"
@@ -318,8 +319,7 @@ int32_t IntParamC::save(ChunkWriterC* writer)
         if (status != CHUNK_OK)
             break;
         status = write_chunk(writer, CHUNK_INT_LABEL, [&] {
-            const std::string stored = label.second.substr(0, MAX_LABEL_LENGTH);
-            int32_t s = writer->write_text(stored.c_str());
+            int32_t s = write_stored_text(writer, label.second, MAX_LABEL_LENGTH);
             if (s == CHUNK_OK)
                 s = write_i32(writer, label.first);
             return s;
@@ -824,6 +824,16 @@ void FileParamC::restore(EditableBlockC* other)
         copy_fields(*from);
 }
 
+bool FileParamC::has_own_time() const
+{
+    // Compared as stored bits: -0.0 and NaN scales are kept as well.
+    uint32_t scale = 0, one = 0;
+    const float unit = 1.0f;
+    std::memcpy(&scale, &m_fTimeScale, 4);
+    std::memcpy(&one, &unit, 4);
+    return m_iTimeOffset != 0 || scale != one;
+}
+
 void FileParamC::copy_fields(const FileParamC& from)
 {
     copy_common(from);
@@ -848,14 +858,17 @@ int32_t FileParamC::save(ChunkWriterC* writer)
             }
             return s;
         });
-        if (status == CHUNK_OK) {
-            status = write_chunk(writer, CHUNK_FILE_TIME, [&] {
-                int32_t s = write_i32(writer, m_iTimeOffset);
-                if (s == CHUNK_OK)
-                    s = write_f32(writer, m_fTimeScale);
-                return s;
-            });
-        }
+    }
+    // Without a file the time chunk is written only when it carries
+    // something, so a parameter left at offset 0 and scale 1 keeps its
+    // short stored form; loading reads the chunk with or without a file.
+    if (status == CHUNK_OK && (m_pHandle || has_own_time())) {
+        status = write_chunk(writer, CHUNK_FILE_TIME, [&] {
+            int32_t s = write_i32(writer, m_iTimeOffset);
+            if (s == CHUNK_OK)
+                s = write_f32(writer, m_fTimeScale);
+            return s;
+        });
     }
     return status;
 }

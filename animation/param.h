@@ -243,6 +243,10 @@ private:
     ColorC m_rValue{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
+// A file reference with a time offset and scale. The stored time chunk
+// goes with the file, and without one whenever the offset is not 0 or the
+// scale not 1; loading reads it with or without a file (older documents
+// lack it).
 class FileParamC : public ParamC {
 public:
     FileParamC();
@@ -279,6 +283,8 @@ public:
 
 private:
     void copy_fields(const FileParamC& from);
+    // Offset or scale other than 0 and 1: stored even without a file.
+    bool has_own_time() const;
 
     FileHandleC* m_pHandle = nullptr;
     FamilyIdentC m_rSuperClassFilter;

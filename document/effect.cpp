@@ -50,8 +50,7 @@ void EffectC::restore(EditableBlockC* other)
 
 int32_t EffectC::save(ChunkWriterC* writer)
 {
-    const std::string name = m_sName.substr(0, MAX_STORED_NAME);
-    writer->write_text(name.c_str());
+    write_stored_text(writer, m_sName, MAX_STORED_NAME);
     writer->write(&m_ui32Flags, 4);
     return m_pActiveSpan ? m_pActiveSpan->save(writer) : writer->get_error();
 }

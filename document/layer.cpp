@@ -82,9 +82,8 @@ void LayerC::restore(EditableBlockC* other)
 
 int32_t LayerC::save(ChunkWriterC* writer)
 {
-    const std::string name = m_sName.substr(0, MAX_STORED_NAME);
     writer->start_chunk(LAYER_CHUNK_HEADER, 1);
-    writer->write_text(name.c_str());
+    write_stored_text(writer, m_sName, MAX_STORED_NAME);
     writer->write(&m_ui32Flags, 4);
     const int32_t result = m_pActiveSpan ? m_pActiveSpan->save(writer) : writer->get_error();
     writer->complete_chunk();

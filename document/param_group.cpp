@@ -33,8 +33,7 @@ void ParamGroupC::restore(EditableBlockC* other)
 
 int32_t ParamGroupC::save(ChunkWriterC* writer)
 {
-    const std::string name = m_sName.substr(0, MAX_STORED_NAME);
-    writer->write_text(name.c_str());
+    write_stored_text(writer, m_sName, MAX_STORED_NAME);
     return writer->write(&m_ui32Flags, 4);
 }
 

@@ -42,20 +42,46 @@ void ParamListGroupC::copy(EditableBlockC* other)
     if (!o || o == this)
         return;
     ParamGroupC::copy(other);
-    if (!is_undo_copy())
-        release_params();
-    else
+    if (is_undo_copy()) {
+        // The parameters are the live group's: never written into.
         m_rParams.clear();
+        for (ParamC* p : o->m_rParams) {
+            if (ParamC* d = p ? static_cast<ParamC*>(p->duplicate()) : nullptr) {
+                d->set_parent(this);
+                m_rParams.push_back(d);
+            }
+        }
+        return;
+    }
+    // Effects keep pointers to the parameters they made, so a parameter the
+    // other group also has (same id and type) is copied in place and stays
+    // the same object; only the others are duplicated or released.
+    std::vector<ParamC*> own = std::move(m_rParams);
+    m_rParams.clear();
     for (ParamC* p : o->m_rParams) {
         if (!p)
             continue;
-        auto* d = static_cast<ParamC*>(p->duplicate());
-        if (!d)
+        ParamC* target = nullptr;
+        for (ParamC*& q : own) {
+            if (q && q->get_id() == p->get_id() && q->get_type() == p->get_type()) {
+                target = q;
+                q = nullptr;
+                break;
+            }
+        }
+        if (target)
+            target->copy(p);
+        else
+            target = static_cast<ParamC*>(p->duplicate());
+        if (!target)
             continue;
-        // A duplicate notifies the group it now belongs to, not the source.
-        d->set_parent(this);
-        m_rParams.push_back(d);
+        // The copy took the other's parent: it belongs to this group.
+        target->set_parent(this);
+        m_rParams.push_back(target);
     }
+    for (ParamC* q : own)
+        if (q)
+            q->release();
 }
 
 void ParamListGroupC::restore(EditableBlockC* other)

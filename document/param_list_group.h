@@ -23,6 +23,11 @@ public:
 
     ParamListGroupC* create() override;                                    // slot 0
     EditableBlockC* create_for_undo(EditableBlockC* liveObject) override;  // slot 5
+    // Afterwards the list mirrors the other's, in its order. A parameter of
+    // this group with the same id and type as one of the other's is copied
+    // in place and keeps its address (effects hold pointers to the
+    // parameters they made); the other's remaining parameters are
+    // duplicated, this group's remaining ones released.
     void copy(EditableBlockC* other) override;                             // slot 6
     void restore(EditableBlockC* other) override;                          // slot 7
     int32_t save(ChunkWriterC* writer) override;                           // slot 14

@@ -83,9 +83,8 @@ void SceneC::restore(EditableBlockC* other)
 
 int32_t SceneC::save(ChunkWriterC* writer)
 {
-    const std::string name = m_sName.substr(0, MAX_STORED_NAME);
     writer->start_chunk(SCENE_CHUNK_HEADER, 1);
-    writer->write_text(name.c_str());
+    write_stored_text(writer, m_sName, MAX_STORED_NAME);
     const int32_t values[7] = {m_i32Width, m_i32Height, m_i32Length, m_i32BeatsPerMin,
                                m_i32TickRateFactor, m_i32TimingWord, m_i32LabelFactor};
     for (int32_t v : values)
@@ -110,7 +109,7 @@ int32_t SceneC::save(ChunkWriterC* writer)
     }
     for (const SceneMarkerC& m : m_rMarkers) {
         writer->start_chunk(SCENE_CHUNK_MARKER, 1);
-        writer->write_text(m.m_sName.substr(0, MAX_STORED_NAME).c_str());
+        write_stored_text(writer, m.m_sName, MAX_STORED_NAME);
         status = writer->write(&m.m_i32Time, 4);
         writer->complete_chunk();
     }

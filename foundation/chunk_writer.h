@@ -4,7 +4,10 @@
 // writer's status sticky (CHUNK_ERR_WRITE) and every later call returns it.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "foundation/chunk_status.h"
 
@@ -20,3 +23,17 @@ public:
     // 65535 bytes are cut there; callers cut names to 255 themselves.
     virtual int32_t write_text(const char* text) = 0;                   // slot 6
 };
+
+// Writes a string field from a text's stored bytes, NULs included, cut to
+// `limit` bytes (names: 255) and to 65535. `write_text` stops at the first
+// NUL, so saves of texts read from documents come through here; only `write`
+// is called, which every writer takes.
+inline int32_t write_stored_text(ChunkWriterC* writer, std::string_view text, size_t limit)
+{
+    const size_t length = std::min({text.size(), limit, size_t(0xFFFF)});
+    const unsigned char prefix[2] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8)};
+    int32_t status = writer->write(prefix, 2);
+    if (status == CHUNK_OK && length > 0)
+        status = writer->write(text.data(), static_cast<uint32_t>(length));
+    return status;
+}

@@ -111,7 +111,7 @@ void JPGImageC::restore(EditableBlockC* other)
 int32_t JPGImageC::save(ChunkWriterC* writer)
 {
     writer->start_chunk(JPG_CHUNK_NAME, 1);
-    writer->write_text(m_sFileName.substr(0, JPG_MAX_STORED_NAME).c_str());
+    write_stored_text(writer, m_sFileName, JPG_MAX_STORED_NAME);
     writer->complete_chunk();
 
     writer->start_chunk(JPG_CHUNK_LOADED, 1);

@@ -30,18 +30,33 @@ SceneImportC* SceneImportC::create() { return new SceneImportC(); }
 
 EditableBlockC* SceneImportC::create_for_undo(EditableBlockC* liveObject) { return new SceneImportC(liveObject); }
 
+// A scene's own copy and restore leave length and size alone; a nested
+// scene's are part of the file, so a duplicate keeps them and undo brings an
+// edited length or size back.
+namespace {
+void take_extent(SceneC* to, const SceneC* from)
+{
+    to->set_length(from->get_length());
+    to->set_size(from->get_width(), from->get_height());
+}
+} // namespace
+
 void SceneImportC::copy(EditableBlockC* other)
 {
     auto* o = static_cast<SceneImportC*>(other);
-    if (o && o != this && o->m_pScene)
+    if (o && o != this && o->m_pScene) {
         m_pScene->copy(o->m_pScene);
+        take_extent(m_pScene, o->m_pScene);
+    }
 }
 
 void SceneImportC::restore(EditableBlockC* other)
 {
     auto* o = static_cast<SceneImportC*>(other);
-    if (o && o != this && o->m_pScene)
+    if (o && o != this && o->m_pScene) {
         m_pScene->restore(o->m_pScene);
+        take_extent(m_pScene, o->m_pScene);
+    }
 }
 
 int32_t SceneImportC::save(ChunkWriterC* writer)

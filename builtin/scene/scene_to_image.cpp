@@ -152,7 +152,7 @@ void SceneToImageC::restore(EditableBlockC* other) { copy(other); }
 int32_t SceneToImageC::save(ChunkWriterC* writer)
 {
     writer->start_chunk(SCENE_TO_IMAGE_CHUNK, 1);
-    writer->write_text(m_sName.substr(0, MAX_STORED_NAME).c_str());
+    write_stored_text(writer, m_sName, MAX_STORED_NAME);
     const int32_t status = write_i32(writer, m_pHandle ? m_pHandle->get_id() : -1);
     writer->complete_chunk();
     return status;

@@ -34,10 +34,14 @@ public:
 
     TintEffectC* create() override { return new TintEffectC(); }
     EditableBlockC* create_for_undo(EditableBlockC* live) override { return new TintEffectC(live); }
+    // The group is copied into, never replaced: the group's copy keeps its
+    // parameters (and so m_pColor) the same objects.
     void copy(EditableBlockC* other) override
     {
+        auto* o = static_cast<TintEffectC*>(other);
         EffectC::copy(other);
-        m_pGroup->copy(static_cast<TintEffectC*>(other)->m_pGroup);
+        if (m_pGroup && o && o->m_pGroup)
+            m_pGroup->copy(o->m_pGroup);
     }
     void restore(EditableBlockC* other) override
     {
@@ -93,6 +97,8 @@ public:
 
     void render(int32_t time, DeviceSetC* devices, FrameTimeC*) override
     {
+        if (!m_pColor || !devices)
+            return;
         auto* device = static_cast<GraphicsDeviceBaseC*>(devices->query_interface_by_kind(FAMILY_GRAPHICS_DEVICE));
         auto* view = device ? static_cast<ViewportBaseC*>(device->get_interface(FAMILY_VIEWPORT)) : nullptr;
         if (!view)

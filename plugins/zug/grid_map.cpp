@@ -6,7 +6,14 @@
 void ZugGridMapC::copy(EditableBlockC* other)
 {
     auto* o = static_cast<ZugGridMapC*>(other);
-    set_grid(o->m_sName.c_str(), o->m_ui16Width, o->m_ui16Height, o->m_ui16Columns, o->m_ui16Rows);
+    if (!o || o == this)
+        return;
+    // The name is taken whole: it may hold NUL bytes read from a document.
+    m_sName = o->m_sName;
+    m_ui16Width = o->m_ui16Width;
+    m_ui16Height = o->m_ui16Height;
+    m_ui16Columns = o->m_ui16Columns;
+    m_ui16Rows = o->m_ui16Rows;
 }
 
 void ZugGridMapC::set_grid(const char* name, uint16_t width, uint16_t height, uint16_t columns, uint16_t rows)
@@ -27,7 +34,7 @@ bool ZugGridMapC::create_new(uint32_t)
 int32_t ZugGridMapC::save(ChunkWriterC* writer)
 {
     writer->start_chunk(0x1000, 1);
-    writer->write_text(m_sName.substr(0, 255).c_str());
+    write_stored_text(writer, m_sName, 255);
     writer->write(&m_ui16Width, 2);
     writer->write(&m_ui16Height, 2);
     writer->write(&m_ui16Columns, 2);

@@ -14,10 +14,14 @@ ZugEffectBaseC::~ZugEffectBaseC()
                 g->release();
 }
 
+// Groups are copied into, never replaced: a group's copy keeps the
+// parameters the effects hold pointers to.
 void ZugEffectBaseC::copy(EditableBlockC* other)
 {
-    EffectC::copy(other);
     auto* o = static_cast<ZugEffectBaseC*>(other);
+    if (!o || o == this)
+        return;
+    EffectC::copy(other);
     for (size_t i = 0; i < m_rGroups.size() && i < o->m_rGroups.size(); ++i)
         m_rGroups[i]->copy(o->m_rGroups[i]);
 }

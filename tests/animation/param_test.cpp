@@ -631,6 +631,46 @@ TEST(ParamStoredForm, FileParamWithoutFileWritesOnlyItsHeader)
     EXPECT_EQ(reader.get_file_patch_count(), 0u);
 }
 
+// Without a file the offset and scale are stored when they differ from 0
+// and 1 (scale compared bit for bit), and read back without a file too;
+// defaults keep the short form that documents already hold.
+TEST(ParamStoredForm, FileParamWithoutFileKeepsItsOffsetAndScale)
+{
+    struct RowC {
+        int32_t m_iOffset;
+        float m_fScale;
+        bool m_bTimeChunk;
+    };
+    const RowC rows[] = {
+        {0, 1.0f, false}, {10, 1.0f, true}, {0, 0.5f, true}, {-7, 2.0f, true}, {0, -1.0f, true}, {3, 0.0f, true},
+    };
+    const int32_t flags = int32_t(PF_DEFAULT | PF_ANIMATABLE | PF_FILE);
+    for (const RowC& row : rows) {
+        SCOPED_TRACE(std::to_string(row.m_iOffset) + " " + std::to_string(row.m_fScale));
+        FileParamC p(nullptr, "p", FAMILY_IMAGE, CLASSID_NULL, 1, 8, true);
+        p.set_time_offset(0, row.m_iOffset);
+        p.set_time_scale(0, row.m_fScale);
+        const auto bytes = save_param(p);
+        PayloadC expected;
+        expected.i32(0x1000).i32(1).i32(20).i32(flags).i32(60);
+        if (row.m_bTimeChunk)
+            expected.i32(0x8001).i32(1).i32(20).i32(row.m_iOffset).f32(row.m_fScale);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 26, bytes.end()), expected.bytes());
+
+        FileParamC loaded;
+        MemoryChunkReaderC reader(nullptr);
+        EXPECT_TRUE(chunk_ok(load_document(reader, bytes, [&](ChunkReaderC* r) { return loaded.load(r); })));
+        EXPECT_EQ(loaded.get_file_handle(0), nullptr);
+        EXPECT_EQ(loaded.get_time_offset(0), row.m_iOffset);
+        EXPECT_EQ(loaded.get_time_scale(0), row.m_fScale);
+        FileHandleC* file = nullptr;
+        int32_t fileTime = 0;
+        loaded.get_file(5, &file, &fileTime);
+        EXPECT_EQ(fileTime, int32_t(float(5 + row.m_iOffset) * row.m_fScale));
+        EXPECT_EQ(save_param(loaded), bytes);
+    }
+}
+
 TEST(ParamStoredForm, FileParamRecordsItsHandleForPatching)
 {
     TestImportableC importable(ClassIdentC(0, 5), FAMILY_IMAGE);

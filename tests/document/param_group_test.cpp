@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/anim_track.h"
 #include "animation/param.h"
 #include "document/param_list_group.h"
 #include "tests/document/test_support.h"
@@ -116,6 +117,53 @@ TEST(ParamListGroup, UpdateNotify)
     ParamListGroupC* orphan = make_group(nullptr);
     EXPECT_EQ(orphan->update_notify(1, 2), 0u);
     orphan->release();
+}
+
+// Effects keep pointers to the parameters they made: a copy writes into the
+// parameter of the same id and type, which stays the same object, with the
+// other's value and keys and this group as its parent. Only parameters
+// without such a partner are duplicated (the other's) or released (own);
+// the list follows the other's order.
+TEST(ParamListGroup, CopyWritesIntoParametersOfTheSameIdAndType)
+{
+    NotifiedEffectC effect;
+    ParamListGroupC* target = make_group(&effect); // floats 0..4
+    ParamC* kept0 = target->find_param(0);
+    ParamC* kept3 = target->find_param(3);
+    ParamListGroupC* source = ParamListGroupC::create_group(nullptr, "S", 9);
+    auto* animated = new FloatParamC(source, "p3", 7.0f, 3, 1, true, 0.0f, 0.0f, 0.01f);
+    animated->add_flags(PF_ANIMATED);
+    animated->set_value(100, 1.0f);
+    animated->set_value(200, 3.0f);
+    const float between = animated->value_at(150);
+    source->add_param(animated);
+    source->add_param(new FloatParamC(source, "p0", -1.0f, 0, 1, true, 0.0f, 0.0f, 0.01f));
+    source->add_param(new IntParamC(source, "p1", 11, 1, 1, true, 0, 0, 1)); // same id, other type
+    source->add_param(new FloatParamC(source, "p8", 80.0f, 8, 1, true, 0.0f, 0.0f, 0.01f));
+
+    target->copy(source);
+    ASSERT_EQ(target->get_param_count(), 4);
+    EXPECT_EQ(target->get_param(0), kept3);
+    EXPECT_EQ(target->get_param(1), kept0);
+    EXPECT_EQ(target->get_param(2)->get_type(), PT_INTEGER);
+    EXPECT_NE(target->get_param(2), source->get_param(2));
+    EXPECT_EQ(target->get_param(3)->get_id(), 8);
+    EXPECT_NE(target->get_param(3), source->get_param(3));
+    EXPECT_NE(kept3->get_track(), animated->get_track());
+    EXPECT_EQ(target->get_id(), 9);
+    source->release();
+
+    // The copies stand on their own once the source is gone.
+    EXPECT_EQ(static_cast<FloatParamC*>(kept3)->value_at(150), between);
+    EXPECT_EQ(kept3->get_track()->get_key_count(), 2);
+    EXPECT_EQ(static_cast<FloatParamC*>(kept0)->value_at(0), -1.0f);
+    EXPECT_EQ(static_cast<IntParamC*>(target->get_param(2))->value_at(0), 11);
+    for (int32_t i = 0; i < target->get_param_count(); ++i)
+        EXPECT_EQ(target->get_param(i)->get_parent(), target) << i;
+    static_cast<FloatParamC*>(kept0)->set_value(5, 4.0f);
+    ASSERT_EQ(effect.m_rCalls.size(), 1u);
+    EXPECT_EQ(effect.m_rCalls[0], (std::vector<int32_t>{9, 0, 5}));
+    target->release();
 }
 
 // A copied group has parameters of its own, which notify the copy.

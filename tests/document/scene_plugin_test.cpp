@@ -177,6 +177,39 @@ TEST(SceneImport, RoundTrip)
     loaded->release();
 }
 
+// A nested scene's length and size are part of the file: a duplicate stores
+// the same bytes as its source, and undo brings edited ones back.
+TEST(SceneImport, CopiesKeepLengthAndSize)
+{
+    auto* imp = new SceneImportC();
+    SceneC* scene = imp->get_scene();
+    scene->set_name("Nested");
+    scene->set_length(4096);
+    scene->set_size(320, 200);
+    scene->add_layer(new LayerC());
+    const std::vector<uint8_t> stored = save_wrapped(imp);
+
+    auto* dup = static_cast<SceneImportC*>(imp->duplicate());
+    EXPECT_EQ(dup->get_scene()->get_length(), 4096);
+    EXPECT_EQ(dup->get_scene()->get_width(), 320);
+    EXPECT_EQ(dup->get_scene()->get_height(), 200);
+    EXPECT_EQ(save_wrapped(dup), stored);
+
+    RecorderC recorder;
+    imp->begin_editing(&recorder);
+    scene->set_length(100);
+    scene->set_size(64, 48);
+    imp->set_undo(nullptr);
+    ASSERT_EQ(recorder.m_rRestore.size(), 1u);
+    imp->restore(recorder.m_rRestore[0]);
+    EXPECT_EQ(scene->get_length(), 4096);
+    EXPECT_EQ(scene->get_width(), 320);
+    EXPECT_EQ(save_wrapped(imp), stored);
+
+    dup->release();
+    imp->release();
+}
+
 // An animated file parameter with three keys, one without a file, counts 2.
 TEST_F(ScenePluginTest, ReferenceFiles)
 {

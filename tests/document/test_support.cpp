@@ -222,7 +222,8 @@ DocBuilderC& DocBuilderC::f32(float v)
 
 DocBuilderC& DocBuilderC::text(const std::string& s)
 {
-    m_rWriter.write_text(s.c_str());
+    // The bytes as given: fixtures may hold NULs.
+    write_stored_text(&m_rWriter, s, 0xFFFF);
     return *this;
 }
 

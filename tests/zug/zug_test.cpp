@@ -1,8 +1,11 @@
-// The zug library through the registry: its classes are found by a folder
-// scan, created and released across the library boundary, loaded from a
-// document chunk, and drawn on the headless OpenGL device.
+// The zug library and the SDK's example plug-in through the registry: their
+// classes are found by a folder scan, created, duplicated and released across
+// the library boundary, loaded from a document chunk, and drawn on the
+// headless OpenGL device.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@ namespace {
 const ClassIdentC GRID_MAP{0x5A554701, 0x47524944};
 const ClassIdentC FLASH{0x5A554701, 0x464C5348};
 const ClassIdentC STARFIELD{0x5A554701, 0x53544152};
+const ClassIdentC EXAMPLE_TINT{0x45584D50, 0x54494E54};
 
 class ZugTest : public ::testing::Test {
 protected:
@@ -33,6 +37,9 @@ protected:
         const char* dir = ZX_ZUG_FOLDER;
         m_rRegistry.load_plugins(dir);
         ASSERT_NE(m_rRegistry.find_classdesc(FLASH), nullptr) << "zug.so not found in " << dir;
+        m_rRegistry.load_plugins(ZX_EXAMPLE_FOLDER);
+        ASSERT_NE(m_rRegistry.find_classdesc(EXAMPLE_TINT), nullptr)
+            << "example_tint.so not found in " << ZX_EXAMPLE_FOLDER;
     }
 
     // A 64 x 48 headless device whose layout and viewport are (0,0)-(64,48).
@@ -185,5 +192,64 @@ TEST_F(ZugTest, StarfieldDrawsStarsThatMoveWithTime)
     EXPECT_EQ(a, a2) << "a frame depends on its time only";
     stars->release();
 }
+
+// Effects read the parameters they made through pointers of their own. A
+// duplicate draws what its source drew, also once the source is gone, and a
+// change made through the duplicate's group reaches its drawing: the copy
+// wrote into the duplicate's own parameters instead of replacing them.
+struct DuplicateRowC {
+    const char* m_pName;
+    ClassIdentC m_rClass;
+    std::function<void(ParamC*)> m_fSet;    // on the first parameter of group 0
+    std::function<void(ParamC*)> m_fChange; // the same, through the duplicate
+};
+
+// Test names and messages show the row by its name.
+void PrintTo(const DuplicateRowC& row, std::ostream* out) { *out << row.m_pName; }
+
+std::function<void(ParamC*)> set_colour(ColorC c)
+{
+    return [c](ParamC* p) { static_cast<ColorParamC*>(p)->set_value(0, c); };
+}
+
+std::function<void(ParamC*)> set_count(int32_t n)
+{
+    return [n](ParamC* p) { static_cast<IntParamC*>(p)->set_value(0, n); };
+}
+
+class ZugDuplicateTest : public ZugTest, public ::testing::WithParamInterface<DuplicateRowC> {};
+
+TEST_P(ZugDuplicateTest, DrawsWhatItsSourceDrew)
+{
+    const DuplicateRowC& row = GetParam();
+    GLDeviceC* dev = make_device();
+    DeviceSetC set;
+    set.register_interface(dev);
+    auto* source = static_cast<EffectC*>(m_rRegistry.create_instance(row.m_rClass));
+    ASSERT_NE(source, nullptr);
+    row.m_fSet(source->get_param_group(0)->get_param(0));
+    const std::vector<uint8_t> drawn = draw(set, dev, source, 1024);
+    size_t lit = 0;
+    for (size_t i = 0; i < drawn.size(); i += 4)
+        lit += drawn[i] + drawn[i + 1] + drawn[i + 2] > 60;
+    EXPECT_GT(lit, 10u);
+
+    auto* dup = static_cast<EffectC*>(source->duplicate());
+    ASSERT_NE(dup, nullptr);
+    source->release();
+    EXPECT_EQ(draw(set, dev, dup, 1024), drawn);
+    row.m_fChange(dup->get_param_group(0)->get_param(0));
+    EXPECT_NE(draw(set, dev, dup, 1024), drawn);
+    dup->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, ZugDuplicateTest,
+    ::testing::Values(
+        DuplicateRowC{"Flash", FLASH, set_colour({1.0f, 0.0f, 0.0f, 0.5f}), set_colour({0.0f, 0.0f, 1.0f, 0.5f})},
+        DuplicateRowC{"Starfield", STARFIELD, set_count(400), set_count(0)},
+        DuplicateRowC{"ExampleTint", EXAMPLE_TINT, set_colour({0.0f, 1.0f, 0.0f, 0.5f}),
+                      set_colour({1.0f, 1.0f, 0.0f, 1.0f})}),
+    [](const ::testing::TestParamInfo<DuplicateRowC>& info) { return std::string(info.param.m_pName); });
 
 } // namespace
