@@ -73,6 +73,7 @@ public:
     GLSurfaceC* create_surface() override;
     std::vector<DisplayModeC> list_display_modes() override;
     bool get_current_display_mode(DisplayModeC* mode) override;
+    bool get_desktop_display_mode(DisplayModeC* mode) override;
     int32_t get_desktop_bits_per_pixel() override;
     SharedContextInfoC get_shared_context() override { return {m_rMainGLRC, m_i32ShareCount}; }
 
@@ -121,6 +122,11 @@ public:
     void set_window_rect(const SurfaceRectC& rect) override;
     void show() override;
     std::string get_title() override { return m_pWindow ? SDL_GetWindowTitle(m_pWindow) : ""; }
+    void set_title(const std::string& title) override
+    {
+        if (m_pWindow)
+            SDL_SetWindowTitle(m_pWindow, title.c_str());
+    }
     void set_cursor_visible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
     Uint32 get_window_id() const { return m_ui32WindowId; }
@@ -239,6 +245,15 @@ bool SDLBackendC::get_current_display_mode(DisplayModeC* mode)
 {
     SDL_DisplayMode m;
     if (!m_bReady || SDL_GetCurrentDisplayMode(0, &m) != 0)
+        return false;
+    *mode = {m.w, m.h, bits_per_pixel(m.format), m.refresh_rate};
+    return true;
+}
+
+bool SDLBackendC::get_desktop_display_mode(DisplayModeC* mode)
+{
+    SDL_DisplayMode m;
+    if (!m_bReady || SDL_GetDesktopDisplayMode(0, &m) != 0)
         return false;
     *mode = {m.w, m.h, bits_per_pixel(m.format), m.refresh_rate};
     return true;
