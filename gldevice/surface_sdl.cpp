@@ -582,6 +582,14 @@ bool SDLSurfaceC::enter_fullscreen(const DisplayModeC& mode)
     if (!found || SDL_SetWindowDisplayMode(m_pWindow, &chosen) != 0)
         return false;
     install_restore_handlers();
+    // Without a window manager (Xvfb, kiosks) nothing resizes the window to
+    // the mode, while SDL reports the mode's size as the drawable's: the
+    // window covers the display itself first.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) != 0)
+        bounds = {0, 0, 0, 0};
+    SDL_SetWindowPosition(m_pWindow, bounds.x, bounds.y);
+    SDL_SetWindowSize(m_pWindow, mode.m_i32Width, mode.m_i32Height);
     if (SDL_SetWindowFullscreen(m_pWindow, SDL_WINDOW_FULLSCREEN) != 0) {
         zx::debug_output(std::string("SDL_SetWindowFullscreen failed (") + SDL_GetError() + ")\n");
         return false;
