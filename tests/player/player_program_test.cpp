@@ -394,6 +394,22 @@ TEST_F(PlayerWindowTest, PlaysToTheEndFromDiskAndWithoutMusic)
     EXPECT_EQ(r.m_iCode, 0) << r.m_sOutput;
 }
 
+// Full screen at every size of the setup dialog, on a display with one
+// mode (Xvfb): smaller sizes and sizes beyond the screen both play, in the
+// display's own mode, with no message.
+TEST_F(PlayerWindowTest, FullScreenPlaysAtSizesTheDisplayLacks)
+{
+    make_media();
+    const std::string packed = packed_player("p", m_rDemo, m_rMusic);
+    for (const char* setup : {"fullscreen:0", "fullscreen:2", "fullscreen:7", "fullscreen:8"}) {
+        const FinishedRunC r =
+            run_to_end(m_sWork, packed, "", std::string("ZORBANEX_SETUP=") + setup + " SDL_AUDIODRIVER=dummy " + MESSAGES,
+                       30.0);
+        EXPECT_EQ(r.m_iCode, 0) << setup << ":\n" << r.m_sOutput;
+        EXPECT_EQ(r.m_sOutput.find("Error"), std::string::npos) << setup << ":\n" << r.m_sOutput;
+    }
+}
+
 std::string file_text(const std::string& path)
 {
     const BytesT b = read_file(path);
