@@ -208,8 +208,15 @@ bool GLDeviceC::init_fullscreen(int32_t width, int32_t height, int32_t bitsPerPi
     m_pSurface->show();
     m_pSurface->make_current();
     // set_windowed on a window that started full screen gives a window of
-    // the requested size.
+    // the requested size, shrunk at the same aspect where the screen is
+    // smaller.
     m_rSavedRect = {0, 0, width, height};
+    DisplayModeC desktop;
+    if (m_pBackend->get_desktop_display_mode(&desktop) &&
+        (width > desktop.m_i32Width || height > desktop.m_i32Height)) {
+        const FrameRectC fit = letterbox(desktop.m_i32Width, desktop.m_i32Height, width, height);
+        m_rSavedRect = {0, 0, fit.m_i32Width, fit.m_i32Height};
+    }
     m_iSavedMode = DEVICE_MODE_WINDOW;
     m_rDisplayMode = mode;
     m_i32ChosenWidth = width;

@@ -565,6 +565,27 @@ TEST_F(FullscreenTest, ExistingWindowGoesFullScreenAndBack)
     EXPECT_EQ(grab(d).m_i32Width, 800);
 }
 
+// Leaving a full screen the window started in gives a window of the chosen
+// size, shrunk at its aspect when the screen is smaller.
+TEST_F(FullscreenTest, WindowedAfterStartingFullScreenFitsTheScreen)
+{
+    struct {
+        int32_t width, height, windowW, windowH;
+    } cases[] = {{800, 600, 800, 600}, {900, 700, 900, 700}, {1600, 900, 1024, 576}, {1024, 1536, 512, 768}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        GLDeviceC* d = open_fullscreen(c.width, c.height, 32);
+        ASSERT_TRUE(m_bOpened);
+        ASSERT_TRUE(d->set_windowed());
+        drain(d);
+        const FrameC f = grab(d);
+        EXPECT_EQ(f.m_i32Width, c.windowW);
+        EXPECT_EQ(f.m_i32Height, c.windowH);
+        EXPECT_EQ(d->get_view()->get_width(), c.windowW);
+        release_block(m_pDevice);
+    }
+}
+
 TEST_F(FullscreenTest, SetFullscreenNeedsAWindow)
 {
     zx::MessageRecorderC messages;
