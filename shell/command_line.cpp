@@ -81,6 +81,8 @@ const char* player_usage()
            "  /sa   both\n"
            "  --help, -h   this text\n"
            "  --version    the program's version (" ZX_VERSION_TEXT ")\n"
+           "Any other argument is named on standard error and ignored: the demo inside plays. To play\n"
+           "a document file: zorbanex play FILE.\n"
            "\n"
            "Environment:\n"
            "  ZORBANEX_SETUP=window | fullscreen | fullscreen:N   answer the setup dialog (N: size 0-8)\n"
