@@ -5,6 +5,7 @@
 #include <ctime>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -63,8 +64,7 @@ std::vector<std::string> split_lines(const std::string& text)
 
 std::string window_title(const std::string& documentPath)
 {
-    const size_t slash = documentPath.find_last_of('/');
-    const std::string name = slash == std::string::npos ? documentPath : documentPath.substr(slash + 1);
+    const std::string name = std::filesystem::path(documentPath).filename().string();
     return (name.empty() ? documentPath : name) + " - Zorbanex Player";
 }
 
@@ -208,8 +208,8 @@ void ViewerC::on_key(int32_t key, int32_t modifiers)
 }
 
 // Full screen at the size chosen with --resolution (the layout's size by
-// default), letterboxed where the display has no such mode; back to the
-// window the same way the key came.
+// default), letterboxed where the display has no such mode; the key again
+// goes back to the window.
 void ViewerC::toggle_full_screen()
 {
     if (m_bFullScreen) {
