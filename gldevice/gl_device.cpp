@@ -186,15 +186,12 @@ bool GLDeviceC::pick_display_mode(int32_t width, int32_t height, int32_t bitsPer
     if (bitsPerPixel == 0)
         bitsPerPixel = m_pBackend->get_desktop_bits_per_pixel();
     std::vector<DisplayModeC> modes = m_pBackend->list_display_modes();
-    // Before full screen the current mode is the desktop's.
-    DisplayModeC current;
-    const int32_t rate = m_pBackend->get_current_display_mode(&current) ? current.m_i32RefreshRate : 0;
-    sort_display_modes(modes, rate);
-    const int32_t index = find_display_mode(modes, width, height, bitsPerPixel);
-    if (index < 0)
-        return false;
-    *mode = modes[index];
-    return true;
+    DisplayModeC desktop;
+    if (!m_pBackend->get_desktop_display_mode(&desktop))
+        desktop = {};
+    sort_display_modes(modes, desktop.m_i32RefreshRate);
+    *mode = pick_fullscreen_mode(modes, desktop, width, height, bitsPerPixel);
+    return is_surface_size_allowed(mode->m_i32Width, mode->m_i32Height);
 }
 
 bool GLDeviceC::init_fullscreen(int32_t width, int32_t height, int32_t bitsPerPixel)
@@ -211,12 +208,20 @@ bool GLDeviceC::init_fullscreen(int32_t width, int32_t height, int32_t bitsPerPi
     m_pSurface->show();
     m_pSurface->make_current();
     // set_windowed on a window that started full screen gives a window of
-    // the requested size.
+    // the requested size, shrunk at the same aspect where the screen is
+    // smaller.
     m_rSavedRect = {0, 0, width, height};
+    DisplayModeC desktop;
+    if (m_pBackend->get_desktop_display_mode(&desktop) &&
+        (width > desktop.m_i32Width || height > desktop.m_i32Height)) {
+        const FrameRectC fit = letterbox(desktop.m_i32Width, desktop.m_i32Height, width, height);
+        m_rSavedRect = {0, 0, fit.m_i32Width, fit.m_i32Height};
+    }
     m_iSavedMode = DEVICE_MODE_WINDOW;
     m_rDisplayMode = mode;
-    m_pView->set_dimension(0, 0, mode.m_i32Width, mode.m_i32Height);
-    set_size(0, 0, width, height);
+    m_i32ChosenWidth = width;
+    m_i32ChosenHeight = height;
+    set_size(0, 0, mode.m_i32Width, mode.m_i32Height);
     m_bDisplayChanged = true;
     return true;
 }
@@ -268,6 +273,8 @@ bool GLDeviceC::set_fullscreen(int32_t width, int32_t height, int32_t bitsPerPix
         m_rSavedRect = rect;
     }
     m_iMode = DEVICE_MODE_FULLSCREEN;
+    m_i32ChosenWidth = width;
+    m_i32ChosenHeight = height;
     m_pSurface->show();
     m_pSurface->make_current();
     set_size(0, 0, mode.m_i32Width, mode.m_i32Height);
@@ -281,6 +288,8 @@ bool GLDeviceC::set_windowed()
     if (m_bDisplayChanged)
         m_pSurface->leave_fullscreen();
     m_bDisplayChanged = false;
+    m_i32ChosenWidth = 0;
+    m_i32ChosenHeight = 0;
     if (m_iSavedMode != 0)
         m_iMode = m_iSavedMode;
     SurfaceRectC r = m_rSavedRect;
@@ -299,6 +308,16 @@ bool GLDeviceC::set_windowed()
 void GLDeviceC::set_size(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     GLViewportC* v = m_pView;
+    m_bLetterboxed = false;
+    if (m_iMode == DEVICE_MODE_FULLSCREEN && m_i32ChosenWidth > 0 && m_i32ChosenHeight > 0) {
+        // The frame keeps the chosen aspect whatever mode the display is in.
+        const FrameRectC frame = letterbox(width, height, m_i32ChosenWidth, m_i32ChosenHeight);
+        m_bLetterboxed = frame.m_i32Width != width || frame.m_i32Height != height;
+        x += frame.m_i32X;
+        y += frame.m_i32Y;
+        width = frame.m_i32Width;
+        height = frame.m_i32Height;
+    }
     if (m_iMode == DEVICE_MODE_CHILD) {
         // The layout keeps its scale and stays centred.
         const Vec2C d = v->delta_client_to_layout(
@@ -325,8 +344,10 @@ void GLDeviceC::set_size(int32_t x, int32_t y, int32_t width, int32_t height)
         const float oy = ch / 2 - bh / 2;
         v->set_viewport(Box2C({-ox, -oy}, {cw - ox, ch - oy}));
     }
+    // Every caller but the letterbox passes 0, 0: the drawing area starts
+    // at the window's corner.
     if (m_pSurface)
-        glViewport(0, 0, width, height);
+        glViewport(x, y, width, height);
     v->set_dimension(x, y, width, height);
 }
 
@@ -351,6 +372,12 @@ void GLDeviceC::handle_message(const DeviceMessageC& message)
     default:
         break;
     }
+}
+
+void GLDeviceC::set_title(const std::string& title)
+{
+    if (m_pSurface)
+        m_pSurface->set_title(title);
 }
 
 DeviceWindowC* GLDeviceC::get_window()
@@ -419,7 +446,7 @@ void GLDeviceC::activate()
     if (!m_pSurface || !m_pSurface->make_current())
         return;
     bind_framebuffer_if_loaded(m_pSurface->get_framebuffer());
-    glViewport(0, 0, m_pView->get_width(), m_pView->get_height());
+    glViewport(m_pView->get_x(), m_pView->get_y(), m_pView->get_width(), m_pView->get_height());
     m_pView->apply();
 }
 
@@ -441,6 +468,25 @@ void GLDeviceC::clear(uint32_t flags, const ColorC* color, float depth, int32_t 
     }
     // A clear always covers the whole window, whatever scissor an effect left.
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (m_bLetterboxed && !m_pTarget) {
+        // The window is the frame; the bars around it are black.
+        GLint saved[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SCISSOR_BOX, saved);
+        GLfloat color[4] = {0, 0, 0, 0};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(color[0], color[1], color[2], color[3]);
+        glScissor(m_pView->get_x(), m_pView->get_y(), m_pView->get_width(), m_pView->get_height());
+        glEnable(GL_SCISSOR_TEST);
+        if (mask)
+            glClear(mask);
+        glScissor(saved[0], saved[1], saved[2], saved[3]);
+        if (!scissor)
+            glDisable(GL_SCISSOR_TEST);
+        return;
+    }
     glDisable(GL_SCISSOR_TEST);
     if (mask)
         glClear(mask);

@@ -9,8 +9,12 @@
 //
 // Full-screen modes are listed in ascending size order and searched from the
 // first one: the first mode with the requested bits per pixel and at least
-// the requested size wins (bits per pixel 0 means the desktop's), at the
-// desktop's refresh rate when that size offers it, else at its highest.
+// the requested size wins when it has exactly that size (bits per pixel 0
+// means the desktop's), at the desktop's refresh rate when that size offers
+// it, else at its highest. Where the display has no mode of that size, full
+// screen stays in the display's own mode and the frame is letterboxed at the
+// requested aspect: the viewport is the box, so every effect draws inside
+// it, and clear paints the bars black.
 //
 // Modes 1 and 4 (child windows) need a native parent window, which no caller
 // on this platform has: init_device refuses them with a debug text and false.
@@ -23,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gldevice/device_window.h"
@@ -105,6 +110,9 @@ public:
     GLViewportC* get_view() { return m_pView; }
     OpenGLBufferC* get_render_target() { return m_pTarget; }
     void set_cursor_visible(bool visible);
+    void set_title(const std::string& title);
+    // True while full screen shows the frame inside bars.
+    bool is_letterboxed() const { return m_bLetterboxed; }
 
     // Makes the window's context current without touching the framebuffer
     // binding; false without a window.
@@ -131,6 +139,10 @@ private:
     int32_t m_iMode = 0;
     bool m_bDisplayChanged = false;
     DisplayModeC m_rDisplayMode;
+    // The size full screen was asked for, whose aspect the frame keeps; 0 in a window.
+    int32_t m_i32ChosenWidth = 0;
+    int32_t m_i32ChosenHeight = 0;
+    bool m_bLetterboxed = false;
     GLViewportC* m_pView = nullptr;
     GLDrawHelperC* m_pGUIDraw = nullptr;
     DeviceNotifyC* m_pNotify = nullptr;

@@ -133,6 +133,7 @@ public:
     virtual void set_window_rect(const SurfaceRectC& rect) = 0;
     virtual void show() = 0;
     virtual std::string get_title() = 0;
+    virtual void set_title(const std::string& title) = 0;
     virtual void set_cursor_visible(bool visible) = 0;
 };
 
@@ -153,6 +154,9 @@ public:
     // Full-screen modes of the display, in the platform's own order.
     virtual std::vector<DisplayModeC> list_display_modes() = 0;
     virtual bool get_current_display_mode(DisplayModeC* mode) = 0;
+    // The display's own mode, the one the desktop uses, whatever full screen
+    // changed it to.
+    virtual bool get_desktop_display_mode(DisplayModeC* mode) = 0;
     virtual int32_t get_desktop_bits_per_pixel() = 0;
     virtual SharedContextInfoC get_shared_context() = 0;
 };

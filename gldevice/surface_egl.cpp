@@ -46,6 +46,11 @@ public:
         *mode = m_rDisplay.m_rCurrent;
         return true;
     }
+    bool get_desktop_display_mode(DisplayModeC* mode) override
+    {
+        *mode = m_rDisplay.m_rDesktop;
+        return true;
+    }
     int32_t get_desktop_bits_per_pixel() override { return m_rDisplay.m_rDesktop.m_i32BitsPerPixel; }
     SharedContextInfoC get_shared_context() override { return {m_rMainGLRC, m_i32ShareCount}; }
 
@@ -132,6 +137,7 @@ public:
     void set_window_rect(const SurfaceRectC& rect) override;
     void show() override {}
     std::string get_title() override { return m_sTitle; }
+    void set_title(const std::string& title) override { m_sTitle = title; }
     void set_cursor_visible(bool) override {}
 
 private:

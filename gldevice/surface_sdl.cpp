@@ -73,6 +73,7 @@ public:
     GLSurfaceC* create_surface() override;
     std::vector<DisplayModeC> list_display_modes() override;
     bool get_current_display_mode(DisplayModeC* mode) override;
+    bool get_desktop_display_mode(DisplayModeC* mode) override;
     int32_t get_desktop_bits_per_pixel() override;
     SharedContextInfoC get_shared_context() override { return {m_rMainGLRC, m_i32ShareCount}; }
 
@@ -121,6 +122,11 @@ public:
     void set_window_rect(const SurfaceRectC& rect) override;
     void show() override;
     std::string get_title() override { return m_pWindow ? SDL_GetWindowTitle(m_pWindow) : ""; }
+    void set_title(const std::string& title) override
+    {
+        if (m_pWindow)
+            SDL_SetWindowTitle(m_pWindow, title.c_str());
+    }
     void set_cursor_visible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
     Uint32 get_window_id() const { return m_ui32WindowId; }
@@ -239,6 +245,15 @@ bool SDLBackendC::get_current_display_mode(DisplayModeC* mode)
 {
     SDL_DisplayMode m;
     if (!m_bReady || SDL_GetCurrentDisplayMode(0, &m) != 0)
+        return false;
+    *mode = {m.w, m.h, bits_per_pixel(m.format), m.refresh_rate};
+    return true;
+}
+
+bool SDLBackendC::get_desktop_display_mode(DisplayModeC* mode)
+{
+    SDL_DisplayMode m;
+    if (!m_bReady || SDL_GetDesktopDisplayMode(0, &m) != 0)
         return false;
     *mode = {m.w, m.h, bits_per_pixel(m.format), m.refresh_rate};
     return true;
@@ -567,6 +582,14 @@ bool SDLSurfaceC::enter_fullscreen(const DisplayModeC& mode)
     if (!found || SDL_SetWindowDisplayMode(m_pWindow, &chosen) != 0)
         return false;
     install_restore_handlers();
+    // Without a window manager (Xvfb, kiosks) nothing resizes the window to
+    // the mode, while SDL reports the mode's size as the drawable's: the
+    // window covers the display itself first.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) != 0)
+        bounds = {0, 0, 0, 0};
+    SDL_SetWindowPosition(m_pWindow, bounds.x, bounds.y);
+    SDL_SetWindowSize(m_pWindow, mode.m_i32Width, mode.m_i32Height);
     if (SDL_SetWindowFullscreen(m_pWindow, SDL_WINDOW_FULLSCREEN) != 0) {
         zx::debug_output(std::string("SDL_SetWindowFullscreen failed (") + SDL_GetError() + ")\n");
         return false;

@@ -34,7 +34,36 @@ PlayerSwitchesC parse_player_switches(int argc, const char* const* argv)
         s.m_bHelp = true;
     else if (arg == "--version")
         s.m_bVersion = true;
+    else
+        s.m_oIgnored = argv[1];
     return s;
+}
+
+namespace {
+
+// The argument as a shell takes it back: quoted unless it is plain.
+std::string shell_word(const std::string& text)
+{
+    const bool plain = !text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                               "0123456789_-+=.,/:@%") == std::string::npos;
+    if (plain)
+        return text;
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+std::string stray_argument_note(const std::string& argument)
+{
+    // Something that looks like an option names no file to play.
+    const std::string file = !argument.empty() && argument[0] == '-' ? "FILE" : shell_word(argument);
+    return "zorbanex-player: \"" + argument +
+           "\" is not one of its switches (see --help) and is ignored; playing the demo the program carries. "
+           "To play a document file: zorbanex play " +
+           file + "\n";
 }
 
 const char* player_usage()
@@ -52,6 +81,8 @@ const char* player_usage()
            "  /sa   both\n"
            "  --help, -h   this text\n"
            "  --version    the program's version (" ZX_VERSION_TEXT ")\n"
+           "Any other argument is named on standard error and ignored: the demo inside plays. To play\n"
+           "a document file: zorbanex play FILE.\n"
            "\n"
            "Environment:\n"
            "  ZORBANEX_SETUP=window | fullscreen | fullscreen:N   answer the setup dialog (N: size 0-8)\n"

@@ -74,6 +74,8 @@ int main(int argc, char** argv)
     const zx::PlayerSwitchesC sw = zx::parse_player_switches(argc, argv);
     if (!sw.m_bValid)
         zx::fatal_error("Invalid command-line parameters.", zx::EXIT_FATAL_START);
+    if (sw.m_oIgnored)
+        std::fputs(zx::stray_argument_note(*sw.m_oIgnored).c_str(), stderr);
 
     if (sw.m_bHelp) {
         std::fputs(zx::player_usage(), stdout);

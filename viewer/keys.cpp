@@ -11,9 +11,11 @@ const char* const VIEWER_KEY_HELP = "Keys:\n"
                                     "  Shift+Left/Right  one bar (4 beats) back / forward\n"
                                     "  Page Up / Down    previous / next marker\n"
                                     "  Home              back to the start\n"
+                                    "  End               the last second (of the --from / --to range when given)\n"
                                     "  L                 loop the section between the markers around now (again: stop)\n"
                                     "  Tab               show / hide the overlay\n"
-                                    "  Escape            quit\n";
+                                    "  F                 full screen / window\n"
+                                    "  Q, Escape         quit\n";
 
 ViewerActionE action_for_key(int32_t key, int32_t modifiers)
 {
@@ -25,9 +27,14 @@ ViewerActionE action_for_key(int32_t key, int32_t modifiers)
     case SURFACE_KEY_PAGE_UP: return ViewerActionE::PREVIOUS_MARKER;
     case SURFACE_KEY_PAGE_DOWN: return ViewerActionE::NEXT_MARKER;
     case SURFACE_KEY_HOME: return ViewerActionE::START;
+    case SURFACE_KEY_END: return ViewerActionE::LAST_SECOND;
     case 'l':
     case 'L': return ViewerActionE::LOOP_SECTION;
     case '\t': return ViewerActionE::OVERLAY;
+    case 'f':
+    case 'F': return ViewerActionE::FULL_SCREEN;
+    case 'q':
+    case 'Q': return ViewerActionE::QUIT;
     default: return ViewerActionE::NONE;
     }
 }

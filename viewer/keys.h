@@ -1,6 +1,6 @@
 // The author's keys in `zorbanex play`: what each key of the device window
 // does. Escape and closing the window end the viewer through the device
-// itself, as in the player. Pure; any thread.
+// itself, as in the player; Q ends it the same way. Pure; any thread.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,11 @@ enum class ViewerActionE {
     PREVIOUS_MARKER, // Page Up
     NEXT_MARKER,     // Page Down
     START,           // Home
+    LAST_SECOND,     // End: one second before the end of what plays
     LOOP_SECTION,    // L: loop between the markers around the time, again to stop
     OVERLAY,         // Tab: show or hide the overlay
+    FULL_SCREEN,     // F: full screen or back to the window
+    QUIT,            // Q
 };
 
 // `key` and `modifiers` as the device window reports a key press

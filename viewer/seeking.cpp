@@ -2,6 +2,7 @@
 #include "viewer/seeking.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace zx::viewer {
@@ -47,6 +48,12 @@ TickRangeC section_around(int32_t t, const TimeScaleC& scale, int32_t length)
             r.m_i32To = m.m_i32Time;
     }
     return r;
+}
+
+int32_t last_second(const TickRangeC& range, const TimeScaleC& scale)
+{
+    const int64_t second = static_cast<int64_t>(std::llround(scale.ticks_per_second()));
+    return static_cast<int32_t>(std::max<int64_t>(range.m_i32From, static_cast<int64_t>(range.m_i32To) - second));
 }
 
 std::string marker_name_at(int32_t t, const TimeScaleC& scale)

@@ -33,6 +33,9 @@ struct TickRangeC {
 // the length).
 TickRangeC section_around(int32_t t, const TimeScaleC& scale, int32_t length);
 
+// One second before the range's end, where End goes; never before its start.
+int32_t last_second(const TickRangeC& range, const TimeScaleC& scale);
+
 // The name of the last marker at or before t; "" when none.
 std::string marker_name_at(int32_t t, const TimeScaleC& scale);
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "foundation/frame_time.h"
 #include "foundation/message_sink.h"
 #include "gldevice/device_window.h"
+#include "gldevice/gl_device.h"
 #include "gldevice/gl_device_window.h"
 #include "gldevice/graphics_device_base.h"
 #include "player/music.h"
@@ -58,6 +60,16 @@ std::vector<std::string> split_lines(const std::string& text)
     return lines;
 }
 
+} // namespace
+
+std::string window_title(const std::string& documentPath)
+{
+    const std::string name = std::filesystem::path(documentPath).filename().string();
+    return (name.empty() ? documentPath : name) + " - Zorbanex Player";
+}
+
+namespace {
+
 class ViewerC {
 public:
     ViewerC(PlayerC& player, const DocumentSourceC& source, const ViewerOptionsC& options,
@@ -75,6 +87,7 @@ private:
     TickRangeC active_range() const { return m_oSection ? *m_oSection : m_rRange; }
     bool active_loops() const { return m_oSection || m_rOptions.m_bLoop; }
     void on_key(int32_t key, int32_t modifiers);
+    void toggle_full_screen();
     void report_position();
     void watch_files();
     void poll_watcher();
@@ -96,6 +109,7 @@ private:
 
     OverlayC m_rOverlay;
     bool m_bShowOverlay;
+    bool m_bFullScreen = false;
     std::vector<std::string> m_rErrors;
 
     std::unique_ptr<FileWatcherC> m_pWatcher;
@@ -172,6 +186,7 @@ void ViewerC::on_key(int32_t key, int32_t modifiers)
             m_pClock->seek(*next);
         break;
     case ViewerActionE::START: m_pClock->seek(0); break;
+    case ViewerActionE::LAST_SECOND: m_pClock->seek(last_second(active_range(), m_rScale)); break;
     case ViewerActionE::LOOP_SECTION:
         if (m_oSection)
             m_oSection.reset();
@@ -179,9 +194,33 @@ void ViewerC::on_key(int32_t key, int32_t modifiers)
             m_oSection = section_around(std::min(t, m_i32Length - 1), m_rScale, m_i32Length);
         break;
     case ViewerActionE::OVERLAY: m_bShowOverlay = !m_bShowOverlay; break;
+    case ViewerActionE::FULL_SCREEN: toggle_full_screen(); break;
+    case ViewerActionE::QUIT:
+        // As Escape: the window asks the loop to end.
+        if (DeviceWindowC* window = m_pDevice->get_window())
+            window->post_message(WM_DEVICE_QUIT);
+        break;
     }
-    if (m_pClock->is_paused() && action != ViewerActionE::NONE && action != ViewerActionE::OVERLAY)
+    const bool moved = action != ViewerActionE::NONE && action != ViewerActionE::OVERLAY &&
+                       action != ViewerActionE::FULL_SCREEN && action != ViewerActionE::QUIT;
+    if (m_pClock->is_paused() && moved)
         report_position();
+}
+
+// Full screen at the size chosen with --resolution (the layout's size by
+// default), letterboxed where the display has no such mode; the key again
+// goes back to the window.
+void ViewerC::toggle_full_screen()
+{
+    if (m_bFullScreen) {
+        m_bFullScreen = !m_pDevice->set_windowed();
+        return;
+    }
+    SceneC* scene = m_rPlayer.get_scene();
+    const int32_t width = m_rPlayer.get_fullscreen_width() > 0 ? m_rPlayer.get_fullscreen_width() : scene->get_width();
+    const int32_t height =
+        m_rPlayer.get_fullscreen_height() > 0 ? m_rPlayer.get_fullscreen_height() : scene->get_height();
+    m_bFullScreen = m_pDevice->set_fullscreen(width, height, 0);
 }
 
 // While paused, every move is said on standard output, so that an author can
@@ -314,6 +353,10 @@ void ViewerC::draw(int32_t t)
     m_pDevice->pop_state();
     if (m_bShowOverlay)
         m_rOverlay.draw(m_pDevice, overlay_lines(t), m_rErrors);
+    else if (m_rErrors.size() > 1)
+        // Hidden overlay or not, a document that no longer loads is said
+        // where the author looks.
+        m_rOverlay.draw(m_pDevice, {}, {"reload failed: " + m_rErrors[1].substr(0, m_rErrors[1].find('\n'))});
     m_pDevice->end_draw();
     m_pDevice->flip();
 
@@ -348,6 +391,9 @@ int ViewerC::run()
         zx::close_music();
         return 1;
     }
+    m_bFullScreen = m_rOptions.m_bFullScreen;
+    if (auto* gl = dynamic_cast<GLDeviceC*>(m_pDevice))
+        gl->set_title(window_title(m_rSource.path()));
     double prepareMs = 0.0;
     if (m_rOptions.m_bPrepare) {
         const double before = seconds_now();

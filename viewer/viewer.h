@@ -7,7 +7,8 @@
 // The viewer drives the player's run-loop pieces itself (PlayerC::begin_run,
 // init_devices, notify_start, prepare_frames, end_run); the shipped player
 // does not use it. A reload that fails keeps the document on screen and
-// shows why on the overlay and on standard error. Main thread.
+// shows why on standard error and on the overlay, or, with the overlay
+// hidden, in one line of the window. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,9 @@ struct ViewerOptionsC {
     // For the trial loads of reloads: the folders the first load used.
     std::vector<zx::tools::PluginFolderC> m_rPluginFolders;
 };
+
+// The window's title: the document's file name, then the program's name.
+std::string window_title(const std::string& documentPath);
 
 // Plays the document already loaded into `player` (from `source`). `lookup`
 // finds the sound library's extra calls (null without a library). Returns 0

@@ -13,6 +13,8 @@
 
 namespace {
 
+using gltest::draw_layout_frame;
+using gltest::expect_whole_frame_in_black_bars;
 using gltest::FrameC;
 using gltest::grab;
 using gltest::HeadlessDeviceTest;
@@ -413,36 +415,51 @@ protected:
     bool m_bOpened = false;
 };
 
-TEST_F(FullscreenTest, InitPicksTheFirstLargeEnoughModeAndCloseRestoresTheDesktop)
+// The chosen size where the display offers it; otherwise the display's own
+// mode with the frame letterboxed at the chosen aspect (the view is the
+// box, at once and after the window's own size arrives). Close gives the
+// desktop back.
+TEST_F(FullscreenTest, InitTakesTheChosenSizeOrLetterboxesInTheDisplaysModeAndCloseRestores)
 {
     struct CaseC {
         int32_t m_i32Width;
         int32_t m_i32Height;
         int32_t m_i32Bpp;
         DisplayModeC m_rExpected;
+        FrameRectC m_rFrame;
     };
     const CaseC cases[] = {
-        {640, 480, 32, {800, 600, 32, 60}},
-        {640, 480, 0, {800, 600, 32, 60}}, // the desktop's 32 bits
-        {640, 480, 16, {640, 480, 16, 60}},
-        {900, 700, 32, {1024, 768, 32, 60}},
+        {800, 600, 32, {800, 600, 32, 60}, {0, 0, 800, 600}},
+        {800, 600, 0, {800, 600, 32, 60}, {0, 0, 800, 600}}, // the desktop's 32 bits
+        {640, 480, 16, {640, 480, 16, 60}, {0, 0, 640, 480}},
+        {640, 480, 32, DESKTOP, {0, 0, 1024, 768}},          // only larger modes: the same aspect
+        {900, 700, 32, DESKTOP, {18, 0, 987, 768}},
+        {1600, 900, 32, DESKTOP, {0, 96, 1024, 576}},        // larger than every mode
+        {640, 480, 24, DESKTOP, {0, 0, 1024, 768}},          // a depth the display lacks
     };
     for (const CaseC& c : cases) {
+        SCOPED_TRACE(std::to_string(c.m_i32Width) + "x" + std::to_string(c.m_i32Height) + "@" +
+                     std::to_string(c.m_i32Bpp));
         GLDeviceC* d = open_fullscreen(c.m_i32Width, c.m_i32Height, c.m_i32Bpp);
         ASSERT_TRUE(m_bOpened);
         EXPECT_EQ(d->get_mode(), DEVICE_MODE_FULLSCREEN);
         EXPECT_TRUE(d->is_display_changed());
         EXPECT_EQ(d->get_display_mode(), c.m_rExpected);
         EXPECT_EQ(current_mode(), c.m_rExpected);
-        // set_size with the requested size first; the window's own size
-        // arrives as a message.
-        EXPECT_EQ(d->get_view()->get_width(), c.m_i32Width);
+        const auto view_frame = [d] {
+            GLViewportC* v = d->get_view();
+            return FrameRectC{v->get_x(), v->get_y(), v->get_width(), v->get_height()};
+        };
+        EXPECT_EQ(view_frame(), c.m_rFrame);
         drain(d);
-        EXPECT_EQ(d->get_view()->get_width(), c.m_rExpected.m_i32Width);
-        EXPECT_EQ(d->get_view()->get_height(), c.m_rExpected.m_i32Height);
+        EXPECT_EQ(view_frame(), c.m_rFrame);
+        EXPECT_EQ(d->is_letterboxed(), c.m_rFrame.m_i32Width != c.m_rExpected.m_i32Width ||
+                                           c.m_rFrame.m_i32Height != c.m_rExpected.m_i32Height);
+        draw_layout_frame(d, c.m_i32Width, c.m_i32Height, 4.0f);
         const FrameC f = grab(d);
         EXPECT_EQ(f.m_i32Width, c.m_rExpected.m_i32Width);
         EXPECT_EQ(f.m_i32Height, c.m_rExpected.m_i32Height);
+        expect_whole_frame_in_black_bars(f, *d->get_view());
         d->close_device();
         EXPECT_FALSE(d->is_display_changed());
         EXPECT_EQ(d->get_window(), nullptr);
@@ -475,25 +492,23 @@ TEST_F(FullscreenTest, ChosenSizeKeepsTheDesktopRateOrTheHighest)
 
 TEST_F(FullscreenTest, DestructorRestoresTheDisplay)
 {
-    open_fullscreen(640, 480, 32);
+    open_fullscreen(800, 600, 32);
     ASSERT_TRUE(m_bOpened);
     EXPECT_EQ(current_mode(), (DisplayModeC{800, 600, 32, 60}));
     release_block(m_pDevice);
     EXPECT_EQ(current_mode(), DESKTOP);
 }
 
-TEST_F(FullscreenTest, NoFittingModeShowsTheErrorAndTakesTheWindowDown)
+// Only a display that reports no usable mode of its own leaves full screen
+// nothing to take.
+TEST_F(FullscreenTest, NoModeAtAllShowsTheErrorAndTakesTheWindowDown)
 {
-    struct CaseC {
-        int32_t m_i32Width;
-        int32_t m_i32Height;
-        int32_t m_i32Bpp;
-    };
-    for (const CaseC& c : {CaseC{1100, 800, 32}, CaseC{640, 480, 24}, CaseC{1024, 768, 16}}) {
+    for (const DisplayModeC& desktop : {DisplayModeC{0, 0, 32, 60}, DisplayModeC{-1, 768, 32, 60}}) {
+        set_headless_display({}, desktop);
         zx::MessageRecorderC messages;
         zx::DebugCaptureC capture;
         const int32_t counter = GLDeviceC::get_window_counter();
-        GLDeviceC* d = open_fullscreen(c.m_i32Width, c.m_i32Height, c.m_i32Bpp);
+        GLDeviceC* d = open_fullscreen(640, 480, 32);
         EXPECT_FALSE(m_bOpened);
         ASSERT_EQ(messages.messages().size(), 1u);
         EXPECT_EQ(messages.messages()[0].m_sCaption, "Error!");
@@ -503,7 +518,6 @@ TEST_F(FullscreenTest, NoFittingModeShowsTheErrorAndTakesTheWindowDown)
         EXPECT_EQ(d->get_window(), nullptr);
         EXPECT_FALSE(d->is_display_changed());
         EXPECT_EQ(GLDeviceC::get_window_counter(), counter);
-        EXPECT_EQ(current_mode(), DESKTOP);
         release_block(m_pDevice);
     }
 }
@@ -512,20 +526,28 @@ TEST_F(FullscreenTest, ExistingWindowGoesFullScreenAndBack)
 {
     GLDeviceC* d = open(300, 200);
     const Box2C savedBox = *d->get_view()->get_viewport();
-    ASSERT_TRUE(d->set_fullscreen(640, 480, 0));
+    // 300 x 200 is no mode of this display: its own, letterboxed at 3:2.
+    ASSERT_TRUE(d->set_fullscreen(300, 200, 0));
     EXPECT_EQ(d->get_mode(), DEVICE_MODE_FULLSCREEN);
     EXPECT_TRUE(d->is_display_changed());
-    EXPECT_EQ(current_mode(), (DisplayModeC{800, 600, 32, 60}));
-    EXPECT_EQ(d->get_view()->get_width(), 800);
-    EXPECT_EQ(d->get_view()->get_height(), 600);
+    EXPECT_EQ(current_mode(), DESKTOP);
     drain(d);
-    EXPECT_EQ(grab(d).m_i32Width, 800);
+    EXPECT_TRUE(d->is_letterboxed());
+    EXPECT_EQ(d->get_view()->get_x(), 0);
+    EXPECT_EQ(d->get_view()->get_y(), 42);
+    EXPECT_EQ(d->get_view()->get_width(), 1024);
+    EXPECT_EQ(d->get_view()->get_height(), 683);
+    draw_layout_frame(d, 300, 200, 2.0f);
+    expect_whole_frame_in_black_bars(grab(d), *d->get_view());
 
     ASSERT_TRUE(d->set_windowed());
     EXPECT_EQ(d->get_mode(), DEVICE_MODE_WINDOW);
     EXPECT_FALSE(d->is_display_changed());
+    EXPECT_FALSE(d->is_letterboxed());
     EXPECT_EQ(current_mode(), DESKTOP);
     drain(d);
+    EXPECT_EQ(d->get_view()->get_x(), 0);
+    EXPECT_EQ(d->get_view()->get_y(), 0);
     EXPECT_EQ(d->get_view()->get_width(), 300);
     EXPECT_EQ(d->get_view()->get_height(), 200);
     EXPECT_EQ(d->get_view()->get_viewport()->m_rFirst, savedBox.m_rFirst);
@@ -533,20 +555,43 @@ TEST_F(FullscreenTest, ExistingWindowGoesFullScreenAndBack)
     const FrameC f = grab(d);
     EXPECT_EQ(f.m_i32Width, 300);
     EXPECT_EQ(f.m_i32Height, 200);
+
+    // A size the display has: as before, no bars.
+    ASSERT_TRUE(d->set_fullscreen(800, 600, 0));
+    EXPECT_EQ(current_mode(), (DisplayModeC{800, 600, 32, 60}));
+    drain(d);
+    EXPECT_FALSE(d->is_letterboxed());
+    EXPECT_EQ(d->get_view()->get_width(), 800);
+    EXPECT_EQ(grab(d).m_i32Width, 800);
 }
 
-TEST_F(FullscreenTest, SetFullscreenWithoutAFittingModeFails)
+// Leaving a full screen the window started in gives a window of the chosen
+// size, shrunk at its aspect when the screen is smaller.
+TEST_F(FullscreenTest, WindowedAfterStartingFullScreenFitsTheScreen)
+{
+    struct {
+        int32_t width, height, windowW, windowH;
+    } cases[] = {{800, 600, 800, 600}, {900, 700, 900, 700}, {1600, 900, 1024, 576}, {1024, 1536, 512, 768}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        GLDeviceC* d = open_fullscreen(c.width, c.height, 32);
+        ASSERT_TRUE(m_bOpened);
+        ASSERT_TRUE(d->set_windowed());
+        drain(d);
+        const FrameC f = grab(d);
+        EXPECT_EQ(f.m_i32Width, c.windowW);
+        EXPECT_EQ(f.m_i32Height, c.windowH);
+        EXPECT_EQ(d->get_view()->get_width(), c.windowW);
+        release_block(m_pDevice);
+    }
+}
+
+TEST_F(FullscreenTest, SetFullscreenNeedsAWindow)
 {
     zx::MessageRecorderC messages;
     GLDeviceC none;
     EXPECT_FALSE(none.set_fullscreen(640, 480, 32)) << "no window";
-    GLDeviceC* d = open(300, 200);
-    EXPECT_FALSE(d->set_fullscreen(2000, 2000, 32));
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].m_sCaption, "Error!");
-    EXPECT_EQ(messages.messages()[0].m_sText, "Could not find proper display settigs for fullscreen display.");
-    EXPECT_EQ(d->get_mode(), DEVICE_MODE_WINDOW);
-    EXPECT_FALSE(d->is_display_changed());
+    EXPECT_TRUE(messages.messages().empty());
     EXPECT_EQ(current_mode(), DESKTOP);
 }
 

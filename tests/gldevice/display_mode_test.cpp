@@ -85,4 +85,57 @@ TEST(DisplayModeTest, SingleModeDisplayCanGoFullScreen)
     EXPECT_EQ(find_display_mode({}, 640, 480, 32), -1);
 }
 
+// The chosen size where the display has it exactly (as the search finds it),
+// else the display's own mode: a larger mode, a size beyond every mode, a
+// depth the display lacks and the one mode of Xvfb all stay in the desktop.
+TEST(DisplayModeTest, FullScreenTakesTheChosenSizeOrStaysInTheDisplaysMode)
+{
+    const std::vector<DisplayModeC> modes = {mode(640, 480, 16), mode(800, 600, 32), mode(1024, 768, 32)};
+    const DisplayModeC desktop = mode(1024, 768, 32);
+    const DisplayModeC xvfb = mode(1280, 1024, 32);
+    struct {
+        const char* name;
+        std::vector<DisplayModeC> modes;
+        DisplayModeC desktop;
+        int32_t width, height, bpp;
+        DisplayModeC expected;
+    } cases[] = {
+        {"the size exists", modes, desktop, 800, 600, 32, mode(800, 600, 32)},
+        {"the size exists at its depth", modes, desktop, 640, 480, 16, mode(640, 480, 16)},
+        {"only a larger mode", modes, desktop, 640, 480, 32, desktop},
+        {"larger than every mode", modes, desktop, 1600, 1200, 32, desktop},
+        {"no mode of the depth", modes, desktop, 640, 480, 24, desktop},
+        {"one fixed mode, smaller request", {xvfb}, xvfb, 640, 480, 32, xvfb},
+        {"one fixed mode, larger request", {xvfb}, xvfb, 1600, 1200, 32, xvfb},
+        {"one fixed mode, its own size", {xvfb}, xvfb, 1280, 1024, 32, xvfb},
+        {"no modes listed", {}, xvfb, 640, 480, 32, xvfb},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pick_fullscreen_mode(c.modes, c.desktop, c.width, c.height, c.bpp), c.expected) << c.name;
+}
+
+// The frame keeps the chosen aspect, as large as fits, centred; the bars
+// take what is left (an odd pixel goes to the right or top bar).
+TEST(DisplayModeTest, LetterboxKeepsTheChosenAspectCentred)
+{
+    struct {
+        int32_t drawableW, drawableH, width, height;
+        FrameRectC expected;
+    } cases[] = {
+        {1280, 1024, 640, 480, {0, 32, 1280, 960}},     // 4:3 in 5:4: bars above and below
+        {1280, 1024, 1600, 1200, {0, 32, 1280, 960}},   // larger than the screen: scaled down
+        {1280, 1024, 1600, 900, {0, 152, 1280, 720}},   // 16:9
+        {1920, 1080, 640, 480, {240, 0, 1440, 1080}},   // 4:3 in 16:9: bars left and right
+        {1920, 1080, 1920, 1080, {0, 0, 1920, 1080}},   // the same size: no bars
+        {800, 600, 640, 480, {0, 0, 800, 600}},         // the same aspect: no bars
+        {1001, 600, 800, 600, {100, 0, 800, 600}},      // odd split
+        {100, 100, 1, 3, {33, 0, 33, 100}},
+        {0, 600, 640, 480, {0, 0, 0, 600}},             // nothing to fit in
+        {800, 600, 0, 480, {0, 0, 800, 600}},           // no aspect: the whole drawable
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(letterbox(c.drawableW, c.drawableH, c.width, c.height), c.expected)
+            << c.drawableW << "x" << c.drawableH << " " << c.width << "x" << c.height;
+}
+
 } // namespace

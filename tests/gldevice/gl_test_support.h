@@ -67,6 +67,70 @@ inline int32_t stencil_at(int32_t x, int32_t y)
     return s;
 }
 
+// One frame as the player draws it, for a layout of w x h filling the
+// drawing area: the device's clear with `layout` red, then through the
+// viewport the layout in green with a blue square of `corner` units in each
+// of its corners. Not flipped: read it back before the swap.
+inline void draw_layout_frame(GLDeviceC* d, int32_t w, int32_t h, float corner)
+{
+    d->activate();
+    const ColorC red{1, 0, 0, 1};
+    d->clear(15, &red, 1.0f, 0);
+    d->push_state();
+    const float fw = static_cast<float>(w);
+    const float fh = static_cast<float>(h);
+    d->get_view()->set_ortho(Box2C({0, 0}, {fw, fh}), 0, fw, fh, 0, -1, 1);
+    const auto quad = [](float x0, float y0, float x1, float y1) {
+        glBegin(GL_QUADS);
+        glVertex2f(x0, y0);
+        glVertex2f(x1, y0);
+        glVertex2f(x1, y1);
+        glVertex2f(x0, y1);
+        glEnd();
+    };
+    glDisable(GL_DEPTH_TEST);
+    glColor3f(0, 1, 0);
+    quad(0, 0, fw, fh);
+    glColor3f(0, 0, 1);
+    quad(0, 0, corner, corner);
+    quad(fw - corner, 0, fw, corner);
+    quad(0, fh - corner, corner, fh);
+    quad(fw - corner, fh - corner, fw, fh);
+    d->pop_state();
+}
+
+// Checks a frame drawn by draw_layout_frame: the area the view covers shows
+// the whole layout (blue at its four corners, green inside), everything
+// around it is black.
+inline void expect_whole_frame_in_black_bars(const FrameC& f, GLViewportC& view)
+{
+    const int32_t x0 = view.get_x();
+    const int32_t y0 = view.get_y();
+    const int32_t x1 = x0 + view.get_width() - 1;
+    const int32_t y1 = y0 + view.get_height() - 1;
+    ASSERT_GE(x0, 0);
+    ASSERT_GE(y0, 0);
+    ASSERT_LT(x1, f.m_i32Width);
+    ASSERT_LT(y1, f.m_i32Height);
+    const uint32_t blue = rgba(0, 0, 255);
+    const uint32_t green = rgba(0, 255, 0);
+    const uint32_t black = rgba(0, 0, 0);
+    EXPECT_EQ(f.at(x0, y0), blue);
+    EXPECT_EQ(f.at(x1, y0), blue);
+    EXPECT_EQ(f.at(x0, y1), blue);
+    EXPECT_EQ(f.at(x1, y1), blue);
+    EXPECT_EQ(f.at((x0 + x1) / 2, (y0 + y1) / 2), green);
+    size_t bars = 0;
+    size_t notBlack = 0;
+    for (int32_t y = 0; y < f.m_i32Height; ++y)
+        for (int32_t x = 0; x < f.m_i32Width; ++x)
+            if (x < x0 || x > x1 || y < y0 || y > y1) {
+                ++bars;
+                notBlack += f.at(x, y) != black;
+            }
+    EXPECT_EQ(notBlack, 0u) << "of " << bars << " bar pixels";
+}
+
 class HeadlessDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override { GLDeviceC::set_surface_kind(GLSurfaceKindE::HEADLESS); }

@@ -15,6 +15,7 @@
 #include "gldevice/gl_device.h"
 #include "gldevice/gl_device_window.h"
 #include "gldevice/gl_viewport.h"
+#include "gl_test_support.h"
 
 namespace {
 
@@ -154,55 +155,68 @@ TEST_F(WindowTest, FramesAreReadBeforeTheSwap)
         ASSERT_EQ(pixels[i + 1], 255) << "pixel " << i / 4;
 }
 
-TEST_F(WindowTest, FullScreenTakesTheModeTheRulePicksAndGivesItBack)
+// Full screen takes the chosen size where the display has it, else stays in
+// the display's own mode (Xvfb has one) and letterboxes the frame at the
+// chosen aspect: read back before the swap, the whole frame shows inside
+// black bars, whether the chosen size is smaller or larger than the screen.
+// Close gives the desktop back.
+TEST_F(WindowTest, FullScreenShowsTheWholeFrameAtTheChosenAspect)
 {
     std::string error;
     ASSERT_TRUE(get_sdl_backend()->initialize(&error)) << error;
     std::vector<DisplayModeC> modes = get_sdl_backend()->list_display_modes();
     ASSERT_FALSE(modes.empty());
-    sort_display_modes(modes, current_mode().m_i32RefreshRate);
+    DisplayModeC desktop;
+    ASSERT_TRUE(get_sdl_backend()->get_desktop_display_mode(&desktop));
+    sort_display_modes(modes, desktop.m_i32RefreshRate);
     const int32_t bpp = GLDeviceC::get_desktop_bits_per_pixel();
     EXPECT_EQ(bpp, get_sdl_backend()->get_desktop_bits_per_pixel());
-    const int32_t index = find_display_mode(modes, 640, 480, bpp);
-    ASSERT_GE(index, 0) << "the test display offers no mode of 640 x 480 or more";
-    const DisplayModeC expected = modes[index];
-    const DisplayModeC desktop = current_mode();
+    struct {
+        int32_t width, height;
+    } sizes[] = {{640, 480}, {1600, 1200}, {1600, 900}, {5000, 4000}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const DisplayModeC expected = pick_fullscreen_mode(modes, desktop, size.width, size.height, bpp);
+        const FrameRectC frame = letterbox(expected.m_i32Width, expected.m_i32Height, size.width, size.height);
 
-    ASSERT_TRUE(open(DEVICE_MODE_FULLSCREEN, 640, 480, 640, 480, 0));
-    EXPECT_EQ(m_pDevice->get_mode(), DEVICE_MODE_FULLSCREEN);
-    EXPECT_TRUE(m_pDevice->is_display_changed());
-    EXPECT_EQ(m_pDevice->get_display_mode(), expected);
-    EXPECT_TRUE(m_pDevice->get_surface()->is_fullscreen());
-    const DisplayModeC now = current_mode();
-    EXPECT_EQ(now.m_i32Width, expected.m_i32Width);
-    EXPECT_EQ(now.m_i32Height, expected.m_i32Height);
-    pump_until([&](const std::vector<uint32_t>&) { return m_pDevice->get_view()->get_width() == expected.m_i32Width; });
-    int32_t w = 0;
-    int32_t h = 0;
-    m_pDevice->get_surface()->get_drawable_size(&w, &h);
-    EXPECT_EQ(w, expected.m_i32Width);
-    EXPECT_EQ(h, expected.m_i32Height);
-    EXPECT_EQ(m_pDevice->get_view()->get_height(), expected.m_i32Height);
+        ASSERT_TRUE(open(DEVICE_MODE_FULLSCREEN, size.width, size.height, size.width, size.height, 0));
+        EXPECT_EQ(m_pDevice->get_mode(), DEVICE_MODE_FULLSCREEN);
+        EXPECT_TRUE(m_pDevice->is_display_changed());
+        EXPECT_EQ(m_pDevice->get_display_mode(), expected);
+        EXPECT_TRUE(m_pDevice->get_surface()->is_fullscreen());
+        const DisplayModeC now = current_mode();
+        EXPECT_EQ(now.m_i32Width, expected.m_i32Width);
+        EXPECT_EQ(now.m_i32Height, expected.m_i32Height);
+        pump_until([&](const std::vector<uint32_t>&) {
+            int32_t w = 0;
+            int32_t h = 0;
+            m_pDevice->get_surface()->get_drawable_size(&w, &h);
+            return w == expected.m_i32Width && h == expected.m_i32Height;
+        });
+        GLViewportC* v = m_pDevice->get_view();
+        EXPECT_EQ((FrameRectC{v->get_x(), v->get_y(), v->get_width(), v->get_height()}), frame);
+        // The window system hands the context its new size at a swap: the
+        // frames after the first ones are the ones to look at.
+        for (int i = 0; i < 3; ++i) {
+            gltest::draw_layout_frame(m_pDevice, size.width, size.height, 8.0f);
+            m_pDevice->flip();
+        }
+        gltest::draw_layout_frame(m_pDevice, size.width, size.height, 8.0f);
+        const gltest::FrameC f = gltest::grab(m_pDevice);
+        EXPECT_EQ(f.m_i32Width, expected.m_i32Width);
+        EXPECT_EQ(f.m_i32Height, expected.m_i32Height);
+        gltest::expect_whole_frame_in_black_bars(f, *v);
+        m_pDevice->flip();
 
-    m_pDevice->close_device();
-    EXPECT_FALSE(m_pDevice->is_display_changed());
-    EXPECT_EQ(m_pDevice->get_window(), nullptr);
-    EXPECT_EQ(current_mode(), desktop);
-    EXPECT_EQ(get_sdl_backend()->get_shared_context().m_i32Count, 0);
-    EXPECT_EQ(get_sdl_backend()->get_shared_context().m_pMainGLRC, nullptr);
-}
-
-TEST_F(WindowTest, FullScreenRequestLargerThanEveryModeFails)
-{
-    zx::MessageRecorderC messages;
-    const int32_t counter = GLDeviceC::get_window_counter();
-    EXPECT_FALSE(open(DEVICE_MODE_FULLSCREEN, 640, 480, 5000, 4000, 0));
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].m_sCaption, "Error!");
-    EXPECT_EQ(messages.messages()[0].m_sText, "Could not find proper display settigs for fullscreen display.");
-    EXPECT_EQ(m_pDevice->get_window(), nullptr);
-    EXPECT_FALSE(m_pDevice->is_display_changed());
-    EXPECT_EQ(GLDeviceC::get_window_counter(), counter);
+        m_pDevice->close_device();
+        EXPECT_FALSE(m_pDevice->is_display_changed());
+        EXPECT_EQ(m_pDevice->get_window(), nullptr);
+        EXPECT_EQ(current_mode(), desktop);
+        EXPECT_EQ(get_sdl_backend()->get_shared_context().m_i32Count, 0);
+        EXPECT_EQ(get_sdl_backend()->get_shared_context().m_pMainGLRC, nullptr);
+        release_block(m_pDevice);
+        m_pDevice = nullptr;
+    }
 }
 
 TEST_F(WindowTest, ExistingWindowGoesFullScreenAndBack)

@@ -55,6 +55,38 @@ TEST(PlayerSwitches, Table)
         EXPECT_EQ(s.m_bHelp, row.m_bHelp) << what;
         EXPECT_EQ(s.m_bVersion, row.m_bVersion) << what;
         EXPECT_EQ(s.is_export(), row.m_bExportLibraries || row.m_bExportMedia) << what;
+        const bool known = row.m_rArgs.size() != 1 || row.m_bExportLibraries || row.m_bExportMedia ||
+                           row.m_bLibrariesFromDisk || row.m_bMediaFromDisk || row.m_bHelp || row.m_bVersion;
+        EXPECT_EQ(s.m_oIgnored.has_value(), !known) << what;
+        if (!known && s.m_oIgnored) {
+            EXPECT_EQ(*s.m_oIgnored, row.m_rArgs[0]) << "kept as typed, case and all";
+        }
+    }
+}
+
+// A stray argument is named, and the note says what plays instead and which
+// command plays a file: the argument itself where it can be a file.
+TEST(PlayerSwitches, StrayArgumentNoteNamesItAndTheWayToPlayAFile)
+{
+    struct {
+        const char* argument;
+        const char* suggestion;
+    } rows[] = {
+        {"mydemo.dmo", "zorbanex play mydemo.dmo"},
+        {"--bogus", "zorbanex play FILE"},
+        {"-v", "zorbanex play FILE"},
+        {"/xyz", "zorbanex play /xyz"},
+        {"My Demo.dmo", "zorbanex play 'My Demo.dmo'"},
+        {"it's.dmo", "zorbanex play 'it'\\''s.dmo'"},
+        {"", "zorbanex play ''"},
+    };
+    for (const auto& r : rows) {
+        const std::string note = zx::stray_argument_note(r.argument);
+        SCOPED_TRACE(note);
+        EXPECT_EQ(note.rfind("zorbanex-player: \"" + std::string(r.argument) + "\" is not one of its switches", 0), 0u);
+        EXPECT_NE(note.find("playing the demo the program carries"), std::string::npos);
+        EXPECT_NE(note.find("To play a document file: " + std::string(r.suggestion) + "\n"), std::string::npos);
+        EXPECT_EQ(note.find('\n'), note.size() - 1) << "one line";
     }
 }
 

@@ -249,6 +249,36 @@ TEST_F(PlayerProgramTest, WithoutADisplayPointsToRender)
     }
 }
 
+// Any other single argument plays as none, after a line that names it and
+// the command that plays a file: here the start goes on to the display
+// check, as it does without an argument.
+TEST_F(PlayerProgramTest, StrayArgumentIsNamedAndPlaysAsNone)
+{
+    const std::string player = packed_player("p", pattern(100, 9), pattern(100, 10));
+    const FinishedRunC none = run_to_end(m_sWork, player, "", NO_DISPLAY);
+    struct {
+        const char* args;
+        const char* named;
+        const char* instead;
+    } rows[] = {
+        {"mydemo.dmo", "\"mydemo.dmo\"", "zorbanex play mydemo.dmo"},
+        {"--bogus", "\"--bogus\"", "zorbanex play FILE"},
+        {"/xyz", "\"/xyz\"", "zorbanex play /xyz"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        const FinishedRunC r = run_to_end(m_sWork, player, row.args, NO_DISPLAY);
+        EXPECT_EQ(r.m_iCode, none.m_iCode);
+        const std::string note = std::string("zorbanex-player: ") + row.named + " is not one of its switches";
+        ASSERT_EQ(r.m_sOutput.rfind(note, 0), 0u) << r.m_sOutput;
+        const size_t end = r.m_sOutput.find('\n');
+        EXPECT_NE(r.m_sOutput.substr(0, end).find(std::string("To play a document file: ") + row.instead),
+                  std::string::npos);
+        EXPECT_EQ(r.m_sOutput.substr(end + 1), none.m_sOutput) << "then as with no argument";
+    }
+    EXPECT_EQ(none.m_sOutput.find("is not one of its switches"), std::string::npos);
+}
+
 #else
 
 const float DEMO_COLOUR[3] = {0.2f, 0.4f, 0.6f};
@@ -364,6 +394,22 @@ TEST_F(PlayerWindowTest, PlaysToTheEndFromDiskAndWithoutMusic)
 
     r = run_to_end(m_sWork, noMusic, "", UNATTENDED, 30.0);
     EXPECT_EQ(r.m_iCode, 0) << r.m_sOutput;
+}
+
+// Full screen at every size of the setup dialog, on a display with one
+// mode (Xvfb): smaller sizes and sizes beyond the screen both play, in the
+// display's own mode, with no message.
+TEST_F(PlayerWindowTest, FullScreenPlaysAtSizesTheDisplayLacks)
+{
+    make_media();
+    const std::string packed = packed_player("p", m_rDemo, m_rMusic);
+    for (const char* setup : {"fullscreen:0", "fullscreen:2", "fullscreen:7", "fullscreen:8"}) {
+        const FinishedRunC r =
+            run_to_end(m_sWork, packed, "", std::string("ZORBANEX_SETUP=") + setup + " SDL_AUDIODRIVER=dummy " + MESSAGES,
+                       30.0);
+        EXPECT_EQ(r.m_iCode, 0) << setup << ":\n" << r.m_sOutput;
+        EXPECT_EQ(r.m_sOutput.find("Error"), std::string::npos) << setup << ":\n" << r.m_sOutput;
+    }
 }
 
 std::string file_text(const std::string& path)

@@ -111,6 +111,11 @@ TEST_F(PlayTest, CommandLineComplaints)
 
 #else
 
+// Standard error here is a pipe, as when a file manager starts the program:
+// messages go through the message sink to standard error, never into a
+// box that would wait for a click.
+const std::string MESSAGES = "ZORBANEX_MESSAGES=stderr";
+
 class PlayWindowTest : public PlayTest {
 protected:
     void SetUp() override
@@ -128,7 +133,7 @@ TEST_F(PlayWindowTest, PlaysToTheEndWithTheMusicNextToTheDocument)
 {
     rendertest::make_test_mp3(m_sFolder + "/tune.mp3", 2.0);
     const std::string trace = m_sFolder + "/sound.txt";
-    const RunC r = run(m_sFolder, zorbanex(), "play demo.dmo", "ZORBANEX_SOUND_TRACE='" + trace + "'");
+    const RunC r = run(m_sFolder, zorbanex(), "play demo.dmo", MESSAGES + " ZORBANEX_SOUND_TRACE='" + trace + "'");
     EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
     EXPECT_LT(r.m_f64Seconds, 20.0);
     std::ifstream in(trace);
@@ -141,7 +146,7 @@ TEST_F(PlayWindowTest, PlaysToTheEndWithTheMusicNextToTheDocument)
 
 TEST_F(PlayWindowTest, FullScreenAtAResolution)
 {
-    const RunC r = run(m_sFolder, zorbanex(), "play demo.dmo --fullscreen --resolution 640x480");
+    const RunC r = run(m_sFolder, zorbanex(), "play demo.dmo --fullscreen --resolution 640x480", MESSAGES);
     EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
     EXPECT_NE(r.m_sOutput.find("zorbanex play: the document's music \"C:\\Demo\\tune.mp3\" was not found; "
                                "playing on the timer (give --music FILE)\n"),
@@ -156,13 +161,45 @@ TEST_F(PlayWindowTest, WithoutTheSoundLibraryPlaysSilently)
     fs::create_directories(m_sFolder + "/bin");
     fs::copy_file(zorbanex(), copy);
     rendertest::make_test_mp3(m_sFolder + "/tune.mp3", 1.0);
-    const RunC r = run(m_sFolder, copy, "play demo.dmo");
+    const RunC r = run(m_sFolder, copy, "play demo.dmo", MESSAGES);
     EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
     EXPECT_NE(r.m_sOutput.find("zorbanex play: no sound library (no fmod.so next to the program, in "
                                "../lib/zorbanex/fmod.so or in the current folder); playing silently on the timer\n"),
               std::string::npos)
         << r.m_sOutput;
     EXPECT_EQ(r.m_sOutput.find("FMOD Error"), std::string::npos) << r.m_sOutput;
+}
+
+// Started with no terminal on standard error but with a display (from a
+// file manager), a failure is also a message: a box in real use, read here
+// from the message sink's standard-error form. On a terminal, or without a
+// display, standard error alone says it.
+TEST_F(PlayWindowTest, FromTheDesktopAFailureIsAlsoAMessage)
+{
+    const std::string play = "'" + zorbanex() + "' play absent.dmo";
+    struct {
+        const char* name;
+        std::string environment;
+        std::string program;
+        bool message;
+    } rows[] = {
+        {"no terminal, a display", MESSAGES, zorbanex(), true},
+        {"no terminal, no display", "env -u DISPLAY -u WAYLAND_DISPLAY " + MESSAGES, zorbanex(), false},
+        // script(1) gives the program a terminal.
+        {"a terminal", MESSAGES + " script -qec \"" + play + "\" /dev/null #", "true", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RunC r = run(m_sFolder, row.program, "play absent.dmo", row.environment);
+        EXPECT_NE(r.m_sOutput.find("zorbanex play: "), std::string::npos) << r.m_sOutput;
+        const size_t at = r.m_sOutput.find("Load Error: ");
+        EXPECT_EQ(at != std::string::npos, row.message) << r.m_sOutput;
+        if (row.message && at != std::string::npos) {
+            EXPECT_EQ(r.m_iStatus, 1);
+            EXPECT_NE(r.m_sOutput.substr(at, r.m_sOutput.find('\n', at) - at).find("absent.dmo"), std::string::npos)
+                << r.m_sOutput;
+        }
+    }
 }
 
 #endif

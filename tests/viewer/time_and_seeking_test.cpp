@@ -151,6 +151,25 @@ TEST(Seeking, StepsMarkersAndSections)
     }
     // A marker past the scene's end is no place to jump to.
     EXPECT_EQ(next_marker(9000, scale, 16384), std::nullopt);
+
+    // End: one second (2048 ticks here; 2184.53 rounds to 2185) before the
+    // range's end, never before its start.
+    TimeScaleC odd;
+    odd.m_i32BeatsPerMin = 128;
+    odd.m_i32TickRateFactor = 4;
+    struct {
+        TickRangeC range;
+        const TimeScaleC* scale;
+        int32_t expected;
+    } ends[] = {
+        {{0, length}, &scale, 22528},
+        {{8192, 20480}, &scale, 18432},
+        {{8192, 9000}, &scale, 8192},
+        {{0, 1}, &scale, 0},
+        {{0, 10000}, &odd, 7815},
+    };
+    for (const auto& e : ends)
+        EXPECT_EQ(last_second(e.range, *e.scale), e.expected) << e.range.m_i32From << "-" << e.range.m_i32To;
 }
 
 TEST(Seeking, TimeTexts)
@@ -189,9 +208,14 @@ TEST(Keys, Table)
         {'l', 0, ViewerActionE::LOOP_SECTION},
         {'L', SURFACE_MOD_SHIFT, ViewerActionE::LOOP_SECTION},
         {'\t', 0, ViewerActionE::OVERLAY},
+        {SURFACE_KEY_END, 0, ViewerActionE::LAST_SECOND},
+        {'f', 0, ViewerActionE::FULL_SCREEN},
+        {'F', SURFACE_MOD_SHIFT, ViewerActionE::FULL_SCREEN},
+        {'q', 0, ViewerActionE::QUIT},
+        {'Q', SURFACE_MOD_SHIFT, ViewerActionE::QUIT},
         {SURFACE_KEY_ESCAPE, 0, ViewerActionE::NONE}, // the device ends the viewer
-        {'q', 0, ViewerActionE::NONE},
-        {SURFACE_KEY_END, 0, ViewerActionE::NONE},
+        {'x', 0, ViewerActionE::NONE},
+        {SURFACE_KEY_UP, 0, ViewerActionE::NONE},
     };
     for (const auto& r : rows)
         EXPECT_EQ(action_for_key(r.key, r.modifiers), r.action) << r.key << " " << r.modifiers;

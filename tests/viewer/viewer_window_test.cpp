@@ -92,8 +92,9 @@ protected:
     {
         auto run = std::make_unique<ProgramRunC>(
             m_sFolder, toolbox(), std::string("--plugins '") + ZX_PLUGIN_FOLDER + "' play doc.json " + args,
-            "SDL_AUDIODRIVER=dummy ZORBANEX_SOUND_TRACE='" + m_sTrace + "'");
-        m_sWindow = wait_for_window("^Zorbanex Player", 30.0);
+            "SDL_AUDIODRIVER=dummy ZORBANEX_MESSAGES=stderr ZORBANEX_SOUND_TRACE='" + m_sTrace + "'");
+        // The title names the document.
+        m_sWindow = wait_for_window("^doc\\.json - Zorbanex Player$", 30.0);
         EXPECT_FALSE(m_sWindow.empty()) << run->output() << window_tree();
         return run;
     }
@@ -124,6 +125,18 @@ protected:
         // A frame drawn after the key, then the picture.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return tick.empty() ? -1 : std::stoi(tick);
+    }
+
+    // Pixels of the overlay's error red in the window's top left corner.
+    int red_in_corner() const
+    {
+        const WindowBoxC box = window_box(m_sWindow);
+        const ScreenC screen = grab_screen();
+        int count = 0;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 300 && x < box.m_i32Width; ++x)
+                count += screen.rgb(box.m_i32X + x, box.m_i32Y + y) == 0xFF5959;
+        return count;
     }
 
     std::string m_sFolder;
@@ -209,8 +222,11 @@ TEST_F(ViewerWindowTest, LiveReloadKeepsTheLastGoodDocument)
     EXPECT_EQ(shown_tick(m_sWindow, &rgb), paused) << "the reload lost the time";
     EXPECT_EQ(rgb & 0xFF, 255u) << "the edit does not show";
 
+    EXPECT_EQ(red_in_corner(), 0);
     write_text(m_sDocument, "{ \"scene\": { \"length\": ");
     wait_for(*run, "reload failed, the last good document stays: ", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(red_in_corner(), 20) << "the overlay is hidden, but the failure shows in one line";
     fs::remove(m_sDocument);
     wait_for(*run, "reload failed, the last good document stays: cannot open \"doc.json\"", 1);
     write_text(m_sDocument, std::string(300, '\x07'));
@@ -225,6 +241,7 @@ TEST_F(ViewerWindowTest, LiveReloadKeepsTheLastGoodDocument)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(shown_tick(m_sWindow, &rgb), paused);
     EXPECT_EQ(rgb & 0xFF, 0u);
+    EXPECT_EQ(red_in_corner(), 0) << "a good reload clears the line";
 
     press_key(m_sWindow, "Escape");
     EXPECT_EQ(run->wait(20.0), 0) << run->output();
@@ -250,6 +267,42 @@ TEST_F(ViewerWindowTest, OverlayShowsAndHides)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(white_in_corner(), 0);
     press_key(m_sWindow, "Escape");
+    EXPECT_EQ(run->wait(20.0), 0) << run->output();
+}
+
+// Keys a viewer's user knows: End goes to the last second, F toggles full
+// screen (the whole screen, then the window's own size again), Q quits.
+TEST_F(ViewerWindowTest, EndFullScreenAndQuitKeys)
+{
+    auto run = start("--from 512T --no-overlay");
+    ASSERT_FALSE(m_sWindow.empty());
+    key_tick(*run, "space", 1);
+    EXPECT_EQ(key_tick(*run, "End", 2), LENGTH - 512); // 512 ticks a second
+    EXPECT_EQ(shown_tick(m_sWindow), LENGTH - 512);
+
+    const WindowBoxC before = window_box(m_sWindow);
+    EXPECT_EQ(before.m_i32Width, 320);
+    press_key(m_sWindow, "f");
+    const ScreenC screen = grab_screen();
+    WindowBoxC full;
+    for (int i = 0; i < 100 && full.m_i32Width != screen.m_i32Width; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        full = window_box(m_sWindow);
+    }
+    EXPECT_EQ(full.m_i32Width, screen.m_i32Width);
+    EXPECT_EQ(full.m_i32Height, screen.m_i32Height);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(shown_tick(m_sWindow), LENGTH - 512) << "full screen keeps the paused picture";
+    press_key(m_sWindow, "f");
+    WindowBoxC back;
+    for (int i = 0; i < 100 && back.m_i32Width != 320; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        back = window_box(m_sWindow);
+    }
+    EXPECT_EQ(back.m_i32Width, 320);
+    EXPECT_EQ(back.m_i32Height, 240);
+
+    press_key(m_sWindow, "q");
     EXPECT_EQ(run->wait(20.0), 0) << run->output();
 }
 

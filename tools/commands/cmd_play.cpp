@@ -13,6 +13,11 @@
 // found the playback runs on the timer; music shorter than the document
 // hands over to the timer where it ends. Needs a display; without one it
 // says so and points to `zorbanex render`.
+//
+// Opened from a desktop (a file manager or a menu entry starts it with no
+// terminal on standard error, but with a display), whatever goes wrong is
+// also shown in a message box, as the player shows its errors;
+// ZORBANEX_MESSAGES=stderr keeps those on standard error.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -26,6 +31,8 @@
 #include "player/player.h"
 #include "shell/cursor.h"
 #include "shell/display.h"
+#include "shell/message_presenter.h"
+#include "shell/setup_override.h"
 #include "shell/sound_binding.h"
 #include "tools/commands/commands.h"
 #include "toolkit/render/render_options.h"
@@ -55,6 +62,9 @@ struct PlayArgsC {
 };
 
 void warn(const std::string& text) { std::fprintf(stderr, "zorbanex play: %s\n", text.c_str()); }
+
+// Nobody reads standard error: a file manager or a menu entry started us.
+bool opened_from_desktop() { return !stderr_is_terminal() && display_named(); }
 
 // Loads and binds the sound library; false (after a warning) when it cannot.
 bool bind_sound(LibraryC& library)
@@ -197,7 +207,20 @@ void add_play_command(CLI::App& app, ToolContextC& context)
     sub->footer(std::string(viewer::VIEWER_KEY_HELP) +
                 "\nFrames are swapped in step with the display's refresh (adaptive vsync where the driver has "
                 "it); ZORBANEX_VSYNC=0 swaps without waiting.");
-    sub->callback([args, &context]() { context.m_iExitCode = run_command("play", [&]() { return play(*args, context); }); });
+    sub->callback([args, &context]() {
+        const bool desktop = opened_from_desktop();
+        if (desktop && !messages_to_stderr_only())
+            install_message_presenter();
+        context.m_iExitCode = run_command("play", [&]() {
+            try {
+                return play(*args, context);
+            } catch (const std::exception& e) {
+                if (desktop)
+                    show_message("Load Error", e.what(), MessageIconE::ERROR);
+                throw;
+            }
+        });
+    });
 }
 
 } // namespace zx::tools
