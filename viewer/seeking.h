@@ -36,7 +36,8 @@ TickRangeC section_around(int32_t t, const TimeScaleC& scale, int32_t length);
 // The name of the last marker at or before t; "" when none.
 std::string marker_name_at(int32_t t, const TimeScaleC& scale);
 
-// "mm:ss.mmm" of the instant tick t starts (minutes past 99 keep growing).
+// "mm:ss.mmm": the first whole millisecond at or after the instant tick t
+// starts (minutes past 99 keep growing); a time text that reads back.
 std::string clock_text(int32_t t, const TimeScaleC& scale);
 // "bar.beat", both counted from 1.
 std::string bar_beat_text(int32_t t, const TimeScaleC& scale);
