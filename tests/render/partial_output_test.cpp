@@ -126,6 +126,8 @@ TEST_F(PartialOutputTest, Folder)
         }
         EXPECT_EQ(tree(), row.after);
     }
+    fs::remove_all(m_rRoot);
+    fs::create_directories(m_rRoot);
     write(m_rRoot / "file", "x");
     EXPECT_THROW(PartialFolderC((m_rRoot / "file" / "frames").string()), ToolErrorC);
     EXPECT_EQ(tree(), std::vector<std::string>{"file=x"});

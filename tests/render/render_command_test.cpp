@@ -140,7 +140,9 @@ TEST_F(RenderCommandTest, OutputChosenByName)
         } else {
             EXPECT_GT(fs::file_size(made), 0u);
         }
-        EXPECT_EQ(entries(), (std::vector<std::string>{"demo.json", row.made}));
+        std::vector<std::string> expected = {"demo.json", row.made};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries(), expected);
         fs::remove_all(made);
     }
     const RunC refused = run(m_sFolder, "render demo.json -o clip.jpg");
