@@ -68,7 +68,8 @@ PartialFolderC::PartialFolderC(std::string folder) : m_sFolder(std::move(folder)
     if (!fs::is_directory(m_sFolder, ec)) {
         for (auto it = m_rMade.rbegin(); it != m_rMade.rend(); ++it)
             fs::remove(*it, ec);
-        throw ToolErrorC("cannot make the folder \"" + m_sFolder + "\"" + (made ? ": " + made.message() : std::string()));
+        throw ToolErrorC("cannot make the folder \"" + m_sFolder + "\"" +
+                         (made ? ": " + made.message() : std::string()));
     }
 }
 

@@ -120,7 +120,8 @@ RenderOptionsC parse_render_args(const RenderArgsC& args)
         o.m_eOutput = RenderOutputE::PNG_FOLDER;
     } else if (ext == ".png") {
         throw ToolErrorC("\"" + o.m_sOutput +
-                         "\" names one picture: give --at TIME for the frame at that time, or a folder for every frame");
+                         "\" names one picture: give --at TIME for the frame at that time, or a folder for every "
+                         "frame");
     } else {
         throw ToolErrorC("\"" + o.m_sOutput + "\": render writes " + output_kinds() + "; \"" + ext +
                          "\" is none of these");

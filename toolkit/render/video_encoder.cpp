@@ -21,7 +21,8 @@ const VideoContainerC CONTAINERS[] = {
 const VideoContainerC* video_container(const std::string& output)
 {
     std::string ext = std::filesystem::path(output).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const VideoContainerC& c : CONTAINERS)
         if (ext == c.m_pExtension)
             return &c;

@@ -32,7 +32,8 @@ DocumentSourceC::DocumentSourceC(std::string path, DocumentFormE form, bool stan
     if (is_standard_stream(m_sPath) && !standardInput)
         throw ToolErrorC("this command reads its document from a file, not from standard input (\"-\")");
     std::string ext = std::filesystem::path(m_sPath).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     m_bJson = form == DocumentFormE::JSON || ext == ".json";
     m_rFilesRead = {m_sPath};
 }

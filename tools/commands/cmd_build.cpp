@@ -25,7 +25,8 @@ void add_build_command(CLI::App& app, ToolContextC& context)
 {
     auto options = std::make_shared<BuildCommandOptionsC>();
     CLI::App* sub = app.add_subcommand("build", "Make a document from JSON (as dump writes it, or sparse)");
-    sub->add_option("JSON", options->m_sJson, "JSON description (- for standard input); picture \"source\" paths are relative to it")
+    sub->add_option("JSON", options->m_sJson,
+                    "JSON description (- for standard input); picture \"source\" paths are relative to it")
         ->required();
     sub->add_option("-o,--output", options->m_sOutput, "Document to write (- for standard output)")->required();
     sub->add_flag("--no-check", options->m_bNoCheck, "Write the document without loading it first");
@@ -38,7 +39,8 @@ void add_build_command(CLI::App& app, ToolContextC& context)
                 // Objects of classes that are not available are checked as
                 // far as their stored chunks go.
                 session.stand_in_for_missing(document);
-                session.load(document, is_standard_stream(options->m_sOutput) ? "standard output" : options->m_sOutput);
+                session.load(document,
+                             is_standard_stream(options->m_sOutput) ? "standard output" : options->m_sOutput);
             }
             write_file(options->m_sOutput, document.data(), document.size());
             return 0;

@@ -24,7 +24,9 @@ void add_dump_command(CLI::App& app, ToolContextC& context)
 {
     auto options = std::make_shared<DumpOptionsC>();
     CLI::App* sub = app.add_subcommand("dump", "Write a document as JSON, every stored field by name");
-    sub->add_option("DOC", options->m_sDocument, "Document to read: .dmo, .json (built in memory) or - for standard input")->required();
+    sub->add_option("DOC", options->m_sDocument,
+                    "Document to read: .dmo, .json (built in memory) or - for standard input")
+        ->required();
     sub->add_option("-o,--output", options->m_sOutput, "Write the JSON to this file instead of standard output (-)");
     sub->callback([options, &context]() {
         context.m_iExitCode = run_command("dump", [&]() {

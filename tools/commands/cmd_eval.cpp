@@ -26,9 +26,11 @@ void add_eval_command(CLI::App& app, ToolContextC& context)
 {
     auto options = std::make_shared<EvalOptionsC>();
     CLI::App* sub = app.add_subcommand("eval", "Print what a frame at a time evaluates, as JSON");
-    sub->add_option("DOC", options->m_sDocument, "Document to read: .dmo, .json (built in memory) or - for standard input")
+    sub->add_option("DOC", options->m_sDocument,
+                    "Document to read: .dmo, .json (built in memory) or - for standard input")
         ->required();
-    sub->add_option("--at", options->m_sAt, "Frame time: seconds (1.5), a clock time (1:30.5), ticks (4096T) or a marker name")
+    sub->add_option("--at", options->m_sAt,
+                    "Frame time: seconds (1.5), a clock time (1:30.5), ticks (4096T) or a marker name")
         ->type_name(TIME_TEXT_VALUE)
         ->required();
     sub->callback([options, &context]() {

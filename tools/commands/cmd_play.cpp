@@ -105,7 +105,8 @@ int play(const PlayArgsC& args, const ToolContextC& context)
     }
     // A time that is no time is refused before anything opens; one that
     // names no marker is the viewer's to say, as after a reload.
-    for (const auto& [name, text] : {std::pair{"--from", &args.m_rViewer.m_sFrom}, std::pair{"--to", &args.m_rViewer.m_sTo}})
+    for (const auto& [name, text] :
+         {std::pair{"--from", &args.m_rViewer.m_sFrom}, std::pair{"--to", &args.m_rViewer.m_sTo}})
         if (!text->empty() && !read_time_text(*text))
             throw ToolErrorC(time_text_complaint(name, *text));
     const DocumentSourceC source(args.m_sDocument);

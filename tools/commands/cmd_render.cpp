@@ -31,7 +31,8 @@ void add_render_command(CLI::App& app, ToolContextC& context)
                     "MP3 for the video's sound (default: the document's music, next to it, then by its bare name)");
     sub->add_option("--fps", args->m_sFps, "Frames per second: N, N/D or a decimal (default 30)");
     sub->add_option("--size", args->m_sSize, "Frame size WIDTHxHEIGHT (default: the document's layout size)");
-    sub->add_option("--from", args->m_sFrom, "Start here: seconds (1.5), a clock time (1:30.5), ticks (4096T) or a marker name")
+    sub->add_option("--from", args->m_sFrom,
+                    "Start here: seconds (1.5), a clock time (1:30.5), ticks (4096T) or a marker name")
         ->type_name(TIME_TEXT_VALUE);
     sub->add_option("--to", args->m_sTo, "End before this, in the same forms as --from")->type_name(TIME_TEXT_VALUE);
     sub->add_flag("-q,--quiet", args->m_bQuiet, "No progress and no closing line");
