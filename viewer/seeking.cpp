@@ -67,7 +67,10 @@ std::string marker_name_at(int32_t t, const TimeScaleC& scale)
 
 std::string clock_text(int32_t t, const TimeScaleC& scale)
 {
-    const int64_t ms = zx::tools::tick_start_ns(std::max(0, t), scale) / 1000000;
+    // Rounded up, so that the text read back as a time names this tick
+    // again (or, where ticks are shorter than a millisecond, a later tick
+    // with the same text).
+    const int64_t ms = (zx::tools::tick_start_ns(std::max(0, t), scale) + 999999) / 1000000;
     char text[32];
     std::snprintf(text, sizeof text, "%02lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
                   static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));

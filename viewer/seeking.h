@@ -39,7 +39,8 @@ int32_t last_second(const TickRangeC& range, const TimeScaleC& scale);
 // The name of the last marker at or before t; "" when none.
 std::string marker_name_at(int32_t t, const TimeScaleC& scale);
 
-// "mm:ss.mmm" of the instant tick t starts (minutes past 99 keep growing).
+// "mm:ss.mmm": the first whole millisecond at or after the instant tick t
+// starts (minutes past 99 keep growing); a time text that reads back.
 std::string clock_text(int32_t t, const TimeScaleC& scale);
 // "bar.beat", both counted from 1.
 std::string bar_beat_text(int32_t t, const TimeScaleC& scale);

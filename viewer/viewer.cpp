@@ -22,7 +22,7 @@
 #include "player/player.h"
 #include "toolkit/render/time_text.h"
 #include "toolkit/session/tool_session.h"
-#include "viewer/document_source.h"
+#include "toolkit/session/document_source.h"
 #include "viewer/file_watcher.h"
 #include "viewer/frame_stats.h"
 #include "viewer/keys.h"
@@ -132,8 +132,7 @@ std::optional<int32_t> ViewerC::option_tick(const char* name, const std::string&
     const auto time = zx::tools::read_time_text(text);
     const auto ticks = time ? zx::tools::resolve_time_text(*time, m_rScale, &why) : std::nullopt;
     if (!ticks)
-        say(std::string(name) + " \"" + text + "\": " + (why.empty() ? zx::tools::TIME_TEXT_FORMS : why) +
-            "; ignored");
+        say(zx::tools::time_text_complaint(name, text, why) + "; ignored");
     return ticks;
 }
 

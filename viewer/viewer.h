@@ -20,9 +20,13 @@
 
 class PlayerC;
 
+namespace zx::tools {
+class DocumentSourceC;
+}
+
 namespace zx::viewer {
 
-class DocumentSourceC;
+using zx::tools::DocumentSourceC;
 
 struct ViewerOptionsC {
     // Time texts as typed (toolkit/render/time_text.h); "" for the document's start

@@ -163,21 +163,21 @@ expect_has "$classes" '"Example Tint"' "classes through ZORBANEX_PLUGINS"
 write_document "$WORK/tint.json" \
   '"class_name": "Example Tint", "groups": [{"name": "Tint", "params": [{"name": "Color", "value": [1, 0, 0, 0.5]}]}]'
 if "$ZX" --plugins "$WORK/my plugins" build "$WORK/tint.json" -o "$WORK/tint.dmo" &&
-   "$ZX" --plugins "$WORK/my plugins" render "$WORK/tint.dmo" --at 100 -o "$WORK/tint.png" 2>/dev/null; then
+   "$ZX" --plugins "$WORK/my plugins" render "$WORK/tint.dmo" --at 100T -o "$WORK/tint.png" 2>/dev/null; then
   expect_eq "$(first_pixel "$WORK/tint.png")" "128 0 127" "pixel drawn by the example"
   # The file type's signature is what documents begin with.
   expect_eq "$(head -c 14 "$WORK/tint.dmo")" "$sig" "file type signature of a written document"
   # Its stored form reads back: the colour survives dump.
   expect_has "$("$ZX" --plugins "$WORK/my plugins" dump "$WORK/tint.dmo" | tr -d ' \n')" \
     '"name":"Color","type":5,"flags":' "stored form of the example"
-  expect_has "$("$ZX" --plugins "$WORK/my plugins" eval "$WORK/tint.dmo" --at 100 | tr -d ' \n')" \
+  expect_has "$("$ZX" --plugins "$WORK/my plugins" eval "$WORK/tint.dmo" --at 100T | tr -d ' \n')" \
     '"value":[1,0,0,0.5]' "colour read back from the stored form"
 else
   fail "building or rendering a document with the example plug-in"
 fi
 # The same through ZORBANEX_PLUGINS, as a user runs it.
 rm -f "$WORK/tint.png"
-ZORBANEX_PLUGINS="$WORK/my plugins" "$ZX" render "$WORK/tint.dmo" --at 100 -o "$WORK/tint.png" 2>/dev/null ||
+ZORBANEX_PLUGINS="$WORK/my plugins" "$ZX" render "$WORK/tint.dmo" --at 100T -o "$WORK/tint.png" 2>/dev/null ||
   fail "render with the example plug-in on ZORBANEX_PLUGINS"
 [ ! -f "$WORK/tint.png" ] || expect_eq "$(first_pixel "$WORK/tint.png")" "128 0 127" "pixel through ZORBANEX_PLUGINS"
 

@@ -176,8 +176,9 @@ TEST_F(RenderTest, SizeScalesTheLayout)
     EXPECT_EQ(p.rgb(96, 60), LAYOUT_COLOUR);
 }
 
-// Every frame of a --from/--to span at 30000/1001 fps, named by its number
-// in the whole document, drawn at that frame's exact time.
+// Every frame of a --from/--to span at 30000/1001 fps, drawn at that frame's
+// exact time and numbered from 0 within the span, which ffmpeg's image
+// reader takes with no option.
 TEST_F(RenderTest, NumberedFramesOnTheVirtualClock)
 {
     std::unique_ptr<PlayerC> player = load_player(time_bar_document(DocumentSpecC{}));
@@ -192,18 +193,94 @@ TEST_F(RenderTest, NumberedFramesOnTheVirtualClock)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     // 0.5 s is between frames 14 (0.4671 s) and 15 (0.5005 s); 0.7 s between 20 and 21.
-    ASSERT_EQ(names, (std::vector<std::string>{"frame_000015.png", "frame_000016.png", "frame_000017.png",
-                                               "frame_000018.png", "frame_000019.png", "frame_000020.png"}));
+    ASSERT_EQ(names, (std::vector<std::string>{"frame_000000.png", "frame_000001.png", "frame_000002.png",
+                                               "frame_000003.png", "frame_000004.png", "frame_000005.png"}));
     const FrameClockC clock(o.m_rRate, 120, 4);
     EXPECT_EQ(clock.ticks_at(15), 1025);
     for (int64_t n = 15; n <= 20; ++n) {
         char name[32];
-        std::snprintf(name, sizeof name, "/frame_%06d.png", int(n));
+        std::snprintf(name, sizeof name, "/frame_%06d.png", int(n - 15));
         const PictureC p = read_png(o.m_sOutput + name);
         ASSERT_EQ(p.m_i32Width, 64);
         EXPECT_EQ(p.rgb(32, 40), bar_colour(clock.ticks_at(n))) << n;
         EXPECT_EQ(p.rgb(32, 8), RED) << n;
     }
+    const auto streams = probe(o.m_sOutput + "/frame_%06d.png");
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].at("nb_read_frames"), "6");
+}
+
+// Each video extension gets its container with codecs it is known for, and
+// the music where the container carries sound.
+TEST_F(RenderTest, VideoForEachExtension)
+{
+    make_test_mp3(m_sFolder + "/tone.mp3", 0.5);
+    struct {
+        const char* output;
+        const char* video;
+        const char* audio; // "" for none
+    } rows[] = {
+        {"clip.mp4", "h264", "aac"},     {"clip.MKV", "h264", "aac"},   {"clip.mov", "h264", "aac"},
+        {"clip.webm", "vp9", "opus"},    {"clip.avi", "mpeg4", "mp3"},  {"clip.gif", "gif", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.output);
+        std::unique_ptr<PlayerC> player = load_player(time_bar_document(DocumentSpecC{}));
+        RenderOptionsC o = options(row.output);
+        o.m_sMusic = m_sFolder + "/tone.mp3";
+        o.m_oToNs = 200000000;
+        ASSERT_EQ(o.m_eOutput, RenderOutputE::VIDEO);
+        ASSERT_EQ(render_document(*player, o), 0);
+        const auto streams = probe(o.m_sOutput);
+        ASSERT_EQ(streams.size(), row.audio[0] ? 2u : 1u);
+        EXPECT_EQ(streams[0].at("codec_name"), row.video);
+        EXPECT_EQ(streams[0].at("width"), "64");
+        EXPECT_EQ(streams[0].at("nb_read_frames"), "6");
+        if (row.audio[0]) {
+            EXPECT_EQ(streams[1].at("codec_name"), row.audio);
+        }
+    }
+    // Only the finished videos and the music: no hidden partial files.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_sFolder))
+        ++entries;
+    EXPECT_EQ(entries, std::size(rows) + 1);
+}
+
+// An encoder that fails half-way leaves no output behind, and a video the
+// user had under that name stays as it was.
+TEST_F(RenderTest, FailedVideoLeavesNoOutput)
+{
+    const std::string bin = m_sFolder + "/bin";
+    fs::create_directories(bin);
+    {
+        // Writes something where it was told to, then fails.
+        std::ofstream script(bin + "/ffmpeg");
+        script << "#!/bin/sh\ncat > /dev/null\nfor a; do last=\"$a\"; done\necho partial > \"$last\"\n"
+                  "echo 'broken encoder' >&2\nexit 1\n";
+    }
+    fs::permissions(bin + "/ffmpeg", fs::perms::owner_all);
+    std::ofstream(m_sFolder + "/kept.mp4") << "the user's video";
+
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", bin.c_str(), 1);
+    testing::internal::CaptureStderr();
+    const std::string fresh = failure(DocumentSpecC{}, options("fresh.mp4"));
+    const std::string kept = failure(DocumentSpecC{}, options("kept.mp4"));
+    testing::internal::GetCapturedStderr();
+    setenv("PATH", path.c_str(), 1);
+
+    EXPECT_EQ(fresh.rfind("ffmpeg ", 0), 0u) << fresh;
+    EXPECT_EQ(kept.rfind("ffmpeg ", 0), 0u) << kept;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_sFolder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bin", "kept.mp4"}));
+    std::ifstream in(m_sFolder + "/kept.mp4");
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "the user's video");
 }
 
 // A one-second document with an MP3 found by its bare name next to it: a
@@ -308,7 +385,7 @@ TEST_F(RenderTest, Failures)
     DocumentSpecC odd;
     odd.m_i32Width = 63;
     EXPECT_EQ(failure(odd, options("odd.mp4")),
-              "a video needs an even width and height (H.264 in 4:2:0); 63x48 is not: give --size");
+              "a video needs an even width and height (4:2:0 pictures); 63x48 is not: give --size");
 
     RenderOptionsC nowhere = options("demo.mp4");
     nowhere.m_sOutput = m_sFolder + "/no/such/folder/demo.mp4";

@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,18 +38,53 @@ std::string complaint(const RenderArgsC& a)
 
 } // namespace
 
+// Rule: the output's name chooses the work: a video for each container
+// extension (any case), a folder for a name without extension, one ending
+// in '/' or an existing folder, one PNG for --at with .png; every other
+// name is refused with the list.
 TEST(RenderOptionsTest, OutputKinds)
 {
-    RenderArgsC one = args("shot.png");
-    one.m_sAt = "-20";
-    const RenderOptionsC o1 = parse_render_args(one);
-    EXPECT_EQ(o1.m_eOutput, RenderOutputE::PNG_FRAME);
-    EXPECT_EQ(o1.m_i32At, -20);
-
-    for (const char* video : {"out.mp4", "OUT.MP4", "a/b.mkv", "clip.mov"})
-        EXPECT_EQ(parse_render_args(args(video)).m_eOutput, RenderOutputE::VIDEO) << video;
-    for (const char* folder : {"frames", "frames/", "out.avi", "x.png.d"})
-        EXPECT_EQ(parse_render_args(args(folder)).m_eOutput, RenderOutputE::PNG_FOLDER) << folder;
+    const std::string existing = ::testing::TempDir() + "render_options.frames.d";
+    std::filesystem::create_directories(existing);
+    struct {
+        std::string output;
+        const char* at; // "" for a sequence
+        std::optional<RenderOutputE> kind; // none: refused
+    } rows[] = {
+        {"out.mp4", "", RenderOutputE::VIDEO},
+        {"OUT.MP4", "", RenderOutputE::VIDEO},
+        {"a/b.mkv", "", RenderOutputE::VIDEO},
+        {"clip.mov", "", RenderOutputE::VIDEO},
+        {"clip.webm", "", RenderOutputE::VIDEO},
+        {"clip.avi", "", RenderOutputE::VIDEO},
+        {"loop.gif", "", RenderOutputE::VIDEO},
+        {"frames", "", RenderOutputE::PNG_FOLDER},
+        {"frames/", "", RenderOutputE::PNG_FOLDER},
+        {"out.avi/", "", RenderOutputE::PNG_FOLDER},
+        {".hidden", "", RenderOutputE::PNG_FOLDER},
+        {existing, "", RenderOutputE::PNG_FOLDER},
+        {"shot.png", "2", RenderOutputE::PNG_FRAME},
+        {"shot.PNG", "4096T", RenderOutputE::PNG_FRAME},
+        {"out.jpg", "", std::nullopt},
+        {"x.png.d", "", std::nullopt},
+        {"out.mp3", "", std::nullopt},
+        {"shot.png", "", std::nullopt},
+        {"shot.jpg", "2", std::nullopt},
+        {"shot.mp4", "2", std::nullopt},
+        {"frames", "2", std::nullopt},
+        {existing + ".png", "", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.output + " --at " + row.at);
+        RenderArgsC a = args(row.output);
+        a.m_sAt = row.at;
+        if (row.kind) {
+            EXPECT_EQ(parse_render_args(a).m_eOutput, *row.kind);
+        } else {
+            EXPECT_THROW(parse_render_args(a), ToolErrorC);
+        }
+    }
+    std::filesystem::remove(existing);
 }
 
 TEST(RenderOptionsTest, SequenceOptions)
@@ -83,17 +120,23 @@ TEST(RenderOptionsTest, Complaints)
         RenderArgsC a;
         const char* text;
     } rows[] = {
-        {"no output", [] { return args(""); }(), "no output given (-o frame.png, -o FOLDER or -o FILE.mp4)"},
-        {"tick not a number", [] { auto a = args("f.png"); a.m_sAt = "1.5"; return a; }(),
-         "--at \"1.5\": give the frame's time in ticks, a whole number"},
-        {"tick too large", [] { auto a = args("f.png"); a.m_sAt = "2147483648"; return a; }(),
-         "--at \"2147483648\": give the frame's time in ticks, a whole number"},
+        {"no output", [] { return args(""); }(), "no output given (-o FILE.mp4, -o FOLDER/ or, with --at, -o frame.png)"},
+        {"time not a time", [] { auto a = args("f.png"); a.m_sAt = "1.5.2"; return a; }(),
+         "--at \"1.5.2\": give seconds such as 12 or 1.5, a clock time [[h:]mm:]ss[.mmm] such as 1:30 or "
+         "01:02:03.5, ticks such as 4096T, or a marker name"},
         {"one frame as a video", [] { auto a = args("f.mp4"); a.m_sAt = "10"; return a; }(),
-         "--at draws one frame as a PNG picture; \"f.mp4\" is a video"},
+         "--at draws one frame as a PNG picture: give -o NAME.png (\"f.mp4\" is a video)"},
+        {"one frame as a folder", [] { auto a = args("shots/"); a.m_sAt = "10"; return a; }(),
+         "--at draws one frame as a PNG picture: give -o NAME.png (\"shots/\" is a folder)"},
+        {"one frame as a JPEG", [] { auto a = args("f.jpg"); a.m_sAt = "10"; return a; }(),
+         "--at draws one frame as a PNG picture: give -o NAME.png (\"f.jpg\" is no PNG name)"},
+        {"unknown extension", [] { return args("out.jpg"); }(),
+         "\"out.jpg\": render writes a video (mp4, mkv, mov, webm, avi, gif), a folder of PNG frames (a name "
+         "without extension, or ending in /) or, with --at, one .png picture; \".jpg\" is none of these"},
         {"one frame with a rate", [] { auto a = args("f.png"); a.m_sAt = "10"; a.m_sFps = "25"; return a; }(),
          "--at draws one frame; --fps, --from and --to are for a sequence of frames"},
         {"one picture without a tick", [] { return args("shot.PNG"); }(),
-         "\"shot.PNG\" names one picture: give --at T for the frame at tick T, or a folder for every frame"},
+         "\"shot.PNG\" names one picture: give --at TIME for the frame at that time, or a folder for every frame"},
         {"bad rate", [] { auto a = args("out"); a.m_sFps = "30fps"; return a; }(),
          "--fps \"30fps\": give frames per second as N, N/D (30000/1001) or a decimal, from 1/1000 to 1000"},
         {"zero rate", [] { auto a = args("out"); a.m_sFps = "0"; return a; }(),
@@ -105,9 +148,13 @@ TEST(RenderOptionsTest, Complaints)
         {"size too many pixels", [] { auto a = args("out"); a.m_sSize = "16384x16384"; return a; }(),
          "--size \"16384x16384\": give WIDTHxHEIGHT, each side from 1 to 16384 and at most 67108864 pixels in all"},
         {"bad start", [] { auto a = args("out"); a.m_sFrom = "-1"; return a; }(),
-         "--from \"-1\": give seconds such as 12 or 1.5 (at most nine decimals), ticks such as 4096T, or a marker name"},
-        {"bad end", [] { auto a = args("out"); a.m_sTo = "1:30"; return a; }(),
-         "--to \"1:30\": give seconds such as 12 or 1.5 (at most nine decimals), ticks such as 4096T, or a marker name"},
+         "--from \"-1\": give seconds such as 12 or 1.5, a clock time [[h:]mm:]ss[.mmm] such as 1:30 or "
+         "01:02:03.5, ticks such as 4096T, or a marker name"},
+        {"bad end", [] { auto a = args("out"); a.m_sTo = "1:5"; return a; }(),
+         "--to \"1:5\": give seconds such as 12 or 1.5, a clock time [[h:]mm:]ss[.mmm] such as 1:30 or "
+         "01:02:03.5, ticks such as 4096T, or a marker name"},
+        {"clock end before clock start", [] { auto a = args("out"); a.m_sFrom = "0:02.5"; a.m_sTo = "00:02.250"; return a; }(),
+         "--from (2.5 s) must come before --to (2.25 s)"},
         {"end before start", [] { auto a = args("out"); a.m_sFrom = "2.5"; a.m_sTo = "2.25"; return a; }(),
          "--from (2.5 s) must come before --to (2.25 s)"},
         {"empty span", [] { auto a = args("out"); a.m_sFrom = "3"; a.m_sTo = "3.000"; return a; }(),
@@ -159,6 +206,46 @@ TEST(RenderOptionsTest, TicksAndMarkersAfterTheLoad)
             ADD_FAILURE() << r.from << " " << r.to << " was taken";
         } catch (const ToolErrorC& e) {
             EXPECT_EQ(std::string(e.what()), r.text);
+        }
+    }
+}
+
+// Rule: --at takes every time form; seconds and clock times give the tick a
+// rendered frame at that instant shows, so the viewer's printed times name
+// the frame it showed.
+TEST(RenderOptionsTest, OneFrameAtAnyTimeForm)
+{
+    SceneC scene;
+    scene.set_timing(120, 4, 1, 4); // 2048 ticks a second
+    scene.set_length(8192);
+    scene.add_marker(2048, "drop");
+    struct {
+        const char* at;
+        int32_t tick;
+        const char* refusal; // "" when taken
+    } rows[] = {
+        {"0", 0, ""},
+        {"1", 2048, ""},
+        {"1.5", 3072, ""},
+        {"0:01.5", 3072, ""},
+        {"00:00.500", 1024, ""},
+        {"0:00:02", 4096, ""},
+        {"4096T", 4096, ""},
+        {"drop", 2048, ""},
+        {"bridge", 0, "--at \"bridge\": no marker \"bridge\" (the document's markers: drop)"},
+        {"2147483648T", 0, "--at \"2147483648T\": ticks past 2147483647, the last a document has"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.at);
+        RenderArgsC a = args("shot.png");
+        a.m_sAt = row.at;
+        RenderOptionsC o = parse_render_args(a);
+        try {
+            resolve_render_times(o, scene);
+            EXPECT_STREQ(row.refusal, "");
+            EXPECT_EQ(o.m_i32At, row.tick);
+        } catch (const ToolErrorC& e) {
+            EXPECT_EQ(std::string(e.what()), row.refusal);
         }
     }
 }

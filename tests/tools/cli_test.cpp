@@ -70,9 +70,104 @@ TEST(ToolCommand, BuildDumpEvalThroughFiles)
     const BytesT written = read_file(scratch() / "doc.dump.json");
     EXPECT_EQ(toStdout.m_sOut, std::string(written.begin(), written.end()));
     EXPECT_NE(toStdout.m_sOut.find("\"music\": \"tune.mp3\""), std::string::npos);
-    const RunC evaluated = run_tool({"eval", "doc.dmo", "--at", "5"});
+    const RunC evaluated = run_tool({"eval", "doc.dmo", "--at", "5T"});
     EXPECT_EQ(evaluated.m_iExitCode, 0);
     EXPECT_EQ(evaluated.m_sOut.rfind("{\n  \"time\": 5,\n  \"length\": 20480,\n", 0), 0u);
+}
+
+// Rule: every command that reads a document takes its JSON as well, built
+// in memory, and `dump -` and `build -` read standard input, `-o -` writes
+// standard output: a document piped through dump and build comes back byte
+// for byte.
+TEST(ToolCommand, JsonAndStandardStreamsEverywhere)
+{
+    write_text(scratch() / "any.json",
+               R"({"scene": {"markers": [{"time": 2048, "name": "drop"}], "layers": [{"span": {"on": [[0, 4096]]}}]}})");
+    const RunC built = run_tool({"build", "any.json", "-o", "any.dmo"});
+    ASSERT_EQ(built.m_iExitCode, 0) << built.m_sErr;
+    const BytesT document = read_file(scratch() / "any.dmo");
+
+    // The same answer from the document and from its JSON.
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"dump"}, std::vector<std::string>{"eval", "--at", "drop"}}) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> fromDmo = command;
+        fromDmo.insert(fromDmo.begin() + 1, "any.dmo");
+        std::vector<std::string> fromJson = command;
+        fromJson.insert(fromJson.begin() + 1, "any.json");
+        std::vector<std::string> fromStdin = command;
+        fromStdin.insert(fromStdin.begin() + 1, "-");
+        const RunC a = run_tool(fromDmo);
+        ASSERT_EQ(a.m_iExitCode, 0) << a.m_sErr;
+        EXPECT_NE(a.m_sOut, "");
+        const RunC b = run_tool(fromJson);
+        EXPECT_EQ(b.m_iExitCode, 0) << b.m_sErr;
+        EXPECT_EQ(b.m_sOut, a.m_sOut);
+        const RunC c = run_tool(fromStdin, "", "", "any.dmo");
+        EXPECT_EQ(c.m_iExitCode, 0) << c.m_sErr;
+        EXPECT_EQ(c.m_sOut, a.m_sOut);
+        const RunC d = run_tool(fromStdin, "", "", "any.json");
+        EXPECT_EQ(d.m_iExitCode, 0) << d.m_sErr;
+        EXPECT_EQ(d.m_sOut, a.m_sOut);
+    }
+
+    // dump - | build - -o - gives the document back.
+    const RunC dumped = run_tool({"dump", "-", "-o", "-"}, "", "", "any.dmo");
+    ASSERT_EQ(dumped.m_iExitCode, 0) << dumped.m_sErr;
+    write_text(scratch() / "any.dump.json", dumped.m_sOut);
+    const RunC rebuilt = run_tool({"build", "-", "-o", "-"}, "", "", "any.dump.json");
+    ASSERT_EQ(rebuilt.m_iExitCode, 0) << rebuilt.m_sErr;
+    EXPECT_EQ(rebuilt.m_sErr, "");
+    EXPECT_EQ(rebuilt.m_sOut, std::string(document.begin(), document.end()));
+    // A JSON file whose name does not say so is still JSON to build.
+    write_text(scratch() / "any.txt", dumped.m_sOut);
+    EXPECT_EQ(run_tool({"build", "any.txt", "-o", "-"}).m_sOut, rebuilt.m_sOut);
+
+    // play reads its document again on reloads: standard input is refused.
+    const RunC play = run_tool({"play", "-"}, "DISPLAY= WAYLAND_DISPLAY=");
+    EXPECT_EQ(play.m_iExitCode, 1);
+    EXPECT_EQ(play.m_sErr,
+              "zorbanex play: this command reads its document from a file, not from standard input (\"-\")\n");
+}
+
+// Rule: eval --at takes every time form, each naming the frame its tick
+// form names; anything else is refused with the forms, before the document
+// is read.
+TEST(ToolCommand, EvalAtEveryTimeForm)
+{
+    // 120 bpm, factor 4: 2048 ticks a second.
+    write_text(scratch() / "timed.json",
+               R"({"scene": {"beats_per_min": 120, "tick_rate_factor": 4, "length": 40960,
+                   "markers": [{"time": 3072, "name": "drop"}], "layers": [{"span": {"on": [[0, 40960]]}}]}})");
+    const RunC byTicks = run_tool({"eval", "timed.json", "--at", "3072T"});
+    ASSERT_EQ(byTicks.m_iExitCode, 0) << byTicks.m_sErr;
+    ASSERT_EQ(byTicks.m_sOut.rfind("{\n  \"time\": 3072,", 0), 0u) << byTicks.m_sOut;
+    for (const char* at : {"1.5", "0:01.5", "00:01.500", "0:00:01.5", "drop"}) {
+        SCOPED_TRACE(at);
+        const RunC run = run_tool({"eval", "timed.json", "--at", at});
+        EXPECT_EQ(run.m_iExitCode, 0) << run.m_sErr;
+        EXPECT_EQ(run.m_sOut, byTicks.m_sOut);
+    }
+    const std::string forms = "give seconds such as 12 or 1.5, a clock time [[h:]mm:]ss[.mmm] such as 1:30 or "
+                              "01:02:03.5, ticks such as 4096T, or a marker name\n";
+    struct {
+        const char* at;
+        std::string err;
+    } refusals[] = {
+        {"-1", "zorbanex eval: --at \"-1\": " + forms},
+        {"1:5", "zorbanex eval: --at \"1:5\": " + forms},
+        {"1.5T", "zorbanex eval: --at \"1.5T\": " + forms},
+        {"bridge", "zorbanex eval: --at \"bridge\": no marker \"bridge\" (the document's markers: drop)\n"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.at);
+        const RunC run = run_tool({"eval", "timed.json", "--at", r.at});
+        EXPECT_EQ(run.m_iExitCode, 1);
+        EXPECT_EQ(run.m_sErr, r.err);
+        EXPECT_EQ(run.m_sOut, "");
+    }
+    // The form is checked before the document is read.
+    EXPECT_EQ(run_tool({"eval", "missing.dmo", "--at", "1:5"}).m_sErr, "zorbanex eval: --at \"1:5\": " + forms);
 }
 
 TEST(ToolCommand, FailuresSayWhyAndExitNonZero)

@@ -312,7 +312,8 @@ std::filesystem::path binary_dir()
     return binaryDir ? binaryDir : ".";
 }
 
-RunC run_tool(const std::vector<std::string>& args, const std::string& environment, const std::string& program)
+RunC run_tool(const std::vector<std::string>& args, const std::string& environment, const std::string& program,
+              const std::string& input)
 {
     const std::string tool = program.empty() ? (binary_dir() / "tools" / "zorbanex").string() : program;
     std::string command = "cd '" + scratch().string() + "' && " + environment + " '" + tool + "'";
@@ -320,7 +321,8 @@ RunC run_tool(const std::vector<std::string>& args, const std::string& environme
         command += " '" + a + "'";
     const std::filesystem::path out = scratch() / "run.out";
     const std::filesystem::path err = scratch() / "run.err";
-    command += " > '" + out.string() + "' 2> '" + err.string() + "'";
+    command += " < '" + (input.empty() ? std::string("/dev/null") : (scratch() / input).string()) + "' > '" +
+               out.string() + "' 2> '" + err.string() + "'";
     const int status = std::system(command.c_str());
     RunC run;
     run.m_iExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

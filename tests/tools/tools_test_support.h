@@ -51,9 +51,10 @@ struct RunC {
 };
 // Runs the built `zorbanex` with the arguments (each quoted for the shell),
 // in the scratch folder; `environment` ("NAME=value ...") goes in front of
-// the command, `program` replaces the built program's path.
+// the command, `program` replaces the built program's path; standard input
+// is the scratch folder's file `input`, else empty.
 RunC run_tool(const std::vector<std::string>& args, const std::string& environment = "",
-              const std::string& program = "");
+              const std::string& program = "", const std::string& input = "");
 // The build folder (where the built `zorbanex` and zug.so lie).
 std::filesystem::path binary_dir();
 

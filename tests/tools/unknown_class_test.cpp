@@ -68,7 +68,7 @@ TEST(UnknownClasses, ThePlugInsClassesComeBackWhenTheLibraryIsMissing)
 
     // Without the library the engine refuses the document: eval says so in
     // the engine's words and names every class that is missing.
-    const RunC eval = run_tool({"--plugins", "", "eval", "zug.dmo", "--at", "10"});
+    const RunC eval = run_tool({"--plugins", "", "eval", "zug.dmo", "--at", "10T"});
     EXPECT_EQ(eval.m_iExitCode, 1);
     EXPECT_EQ(eval.m_sOut, "");
     EXPECT_NE(eval.m_sErr.find("Load Error: Loading file failed.\n\nFollowing error occured:\n- Load File: Importable "
@@ -80,8 +80,8 @@ TEST(UnknownClasses, ThePlugInsClassesComeBackWhenTheLibraryIsMissing)
               std::string::npos)
         << eval.m_sErr;
     // With it, the rebuilt document evaluates as the one it came from.
-    EXPECT_EQ(run_tool({"--plugins", zug, "eval", "bare.dmo", "--at", "10"}).m_sOut,
-              run_tool({"--plugins", zug, "eval", "zug.dmo", "--at", "10"}).m_sOut);
+    EXPECT_EQ(run_tool({"--plugins", zug, "eval", "bare.dmo", "--at", "10T"}).m_sOut,
+              run_tool({"--plugins", zug, "eval", "zug.dmo", "--at", "10T"}).m_sOut);
 }
 
 TEST(UnknownClasses, MalformedRawChunksAreRefusedWithTheirMember)

@@ -26,10 +26,10 @@ TimeScaleC scale_with_markers()
 
 } // namespace
 
-// Rule: seconds give the tick playing at that instant (truncated), "NT"
-// gives N ticks, anything else not starting like a number is a marker name;
-// malformed numbers, unknown markers and ticks past 32 bits are refused
-// with a reason.
+// Rule: seconds and clock times give the tick playing at that instant
+// (truncated), "NT" gives N ticks, anything else not starting like a number
+// is a marker name; malformed times, unknown markers and ticks past 32 bits
+// are refused with a reason.
 TEST(TimeText, ReadAndResolve)
 {
     const TimeScaleC scale = scale_with_markers();
@@ -63,7 +63,27 @@ TEST(TimeText, ReadAndResolve)
         {"", &scale, std::nullopt, nullptr},
         {"-1", &scale, std::nullopt, nullptr},
         {"-5T", &scale, std::nullopt, nullptr},
-        {"1:30", &scale, std::nullopt, nullptr},
+        // Clock times: [[h:]mm:]ss[.fraction]; the leading field may run past its unit.
+        {"0:01", &scale, 2048, ""},
+        {"1:30", &scale, 184320, ""},
+        {"01:30.5", &scale, 185344, ""},
+        {"00:00.500", &scale, 1024, ""},
+        {"100:00.000", &scale, 12288000, ""},
+        {"0:00:01", &scale, 2048, ""},
+        {"01:02:03.5", &scale, 7625728, ""},
+        {"90:00", &scale, 11059200, ""},
+        {"1:5", &scale, std::nullopt, nullptr},     // a field after a colon has two digits
+        {"1:60", &scale, std::nullopt, nullptr},    // seconds below 60
+        {"1:60:00", &scale, std::nullopt, nullptr}, // minutes below 60 after hours
+        {"1:2:03", &scale, std::nullopt, nullptr},
+        {"1:02:03:04", &scale, std::nullopt, nullptr},
+        {"1:30.", &scale, std::nullopt, nullptr},
+        {":30", &scale, std::nullopt, nullptr},
+        {"1:", &scale, std::nullopt, nullptr},
+        {"-1:30", &scale, std::nullopt, nullptr},
+        {"1:30T", &scale, std::nullopt, nullptr},
+        {"1:30.0000000001", &scale, std::nullopt, nullptr},
+        {"999999999:00:00", &scale, std::nullopt, nullptr}, // past the longest time
         {"1.5T", &scale, std::nullopt, nullptr},
         {".5", &scale, std::nullopt, nullptr},
         {"+3", &scale, std::nullopt, nullptr},
@@ -180,13 +200,50 @@ TEST(Seeking, TimeTexts)
         const char* clock;
         const char* barBeat;
     } rows[] = {
-        {0, "00:00.000", "1.1"},        {1023, "00:00.499", "1.1"},   {1024, "00:00.500", "1.2"},
-        {4096, "00:02.000", "2.1"},     {6145, "00:03.000", "2.3"},   {122880, "01:00.000", "31.1"},
+        {0, "00:00.000", "1.1"},        {1023, "00:00.500", "1.1"},   {1024, "00:00.500", "1.2"},
+        {4096, "00:02.000", "2.1"},     {6145, "00:03.001", "2.3"},   {122880, "01:00.000", "31.1"},
         {12288000, "100:00.000", "3001.1"},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(clock_text(r.t, scale), r.clock) << r.t;
         EXPECT_EQ(bar_beat_text(r.t, scale), r.barBeat) << r.t;
+    }
+}
+
+// Rule: what the viewer and overlay print is read back as a time that
+// prints the same: the tick itself where ticks last a millisecond or more,
+// else a tick less than a millisecond later. Each tempo, every tick of a
+// stretch and some far ones.
+TEST(TimeText, PrintedTimesReadBack)
+{
+    struct {
+        int32_t bpm;
+        int32_t factor;
+    } tempos[] = {{120, 4}, {128, 4}, {23, 4}, {60, 1}, {175, 16}, {90, 2}};
+    for (const auto& tempo : tempos) {
+        TimeScaleC scale;
+        scale.m_i32BeatsPerMin = tempo.bpm;
+        scale.m_i32TickRateFactor = tempo.factor;
+        const bool ticksOfAMillisecond = 256.0 * tempo.bpm * tempo.factor / 60.0 <= 1000.0;
+        std::vector<int32_t> ticks;
+        for (int32_t t = 0; t < 5000; ++t)
+            ticks.push_back(t);
+        for (int32_t t : {123456, 9999999, 65536000, 2000000000})
+            ticks.push_back(t);
+        for (const int32_t t : ticks) {
+            const std::string printed = clock_text(t, scale);
+            const auto time = read_time_text(printed);
+            ASSERT_TRUE(time.has_value()) << printed;
+            std::string why;
+            const auto back = resolve_time_text(*time, scale, &why);
+            ASSERT_TRUE(back.has_value()) << printed << ": " << why;
+            ASSERT_EQ(clock_text(*back, scale), printed) << tempo.bpm << " bpm, tick " << t;
+            ASSERT_GE(*back, t) << printed;
+            ASSERT_LT(tick_start_ns(*back, scale) - tick_start_ns(t, scale), 1000000) << printed;
+            if (ticksOfAMillisecond) {
+                ASSERT_EQ(*back, t) << printed;
+            }
+        }
     }
 }
 

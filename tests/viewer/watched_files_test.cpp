@@ -8,10 +8,11 @@
 #include <fstream>
 
 #include "toolkit/session/tool_session.h"
-#include "viewer/document_source.h"
+#include "toolkit/session/document_source.h"
 #include "viewer/file_watcher.h"
 
 using namespace zx::viewer;
+using zx::tools::DocumentSourceC;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,10 +1,8 @@
 // The work of `zorbanex render`: see render_job.h.
 #include "toolkit/render/render_job.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -15,6 +13,7 @@
 #include "sound/mp3_decoder.h"
 #include "toolkit/render/frame_clock.h"
 #include "toolkit/render/offline_renderer.h"
+#include "toolkit/render/partial_output.h"
 #include "toolkit/render/png_sequence.h"
 #include "toolkit/render/png_writer.h"
 #include "toolkit/render/progress_line.h"
@@ -28,6 +27,9 @@ namespace zx::tools {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Longer gifs are drawn all the same, with a warning.
+constexpr int MAX_GIF_SECONDS = 30;
 
 void say(const RenderOptionsC& o, const std::string& text)
 {
@@ -54,13 +56,18 @@ int render_one_frame(PlayerC& player, const RenderOptionsC& o)
     const int32_t length = player.get_scene()->get_length();
     if (o.m_i32At < 0 || o.m_i32At >= length)
         say(o, "note: tick " + std::to_string(o.m_i32At) + " lies outside the scene (0 to " +
-                   std::to_string(length) + "), which playback never draws");
+                   std::to_string(length) + "), which playback never draws" +
+                   (o.m_sAt.find_first_not_of("0123456789") == std::string::npos && !o.m_sAt.empty()
+                        ? " (\"" + o.m_sAt + "\" is a time in seconds; ticks are written " + o.m_sAt + "T)"
+                        : std::string()));
+    PartialFileC file(o.m_sOutput);
     OfflineRendererC renderer(player);
     renderer.start(o.m_i32Width, o.m_i32Height);
     std::vector<uint8_t> rgba;
     renderer.draw(o.m_i32At);
     renderer.read(&rgba);
-    write_png_frame(o.m_sOutput, rgba.data(), renderer.width(), renderer.height(), true);
+    write_png_frame(file.path(), rgba.data(), renderer.width(), renderer.height(), true);
+    file.commit();
     say(o, "frame at tick " + std::to_string(o.m_i32At) + " (" + std::to_string(renderer.width()) + "x" +
                std::to_string(renderer.height()) + ") written to \"" + o.m_sOutput + "\"");
     renderer.finish();
@@ -93,14 +100,6 @@ std::string soundtrack_music(PlayerC& player, const RenderOptionsC& o)
     return found;
 }
 
-void check_writable(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        throw ToolErrorC("cannot create \"" + path + "\": " + std::strerror(errno));
-    std::fclose(f);
-}
-
 int render_sequence(PlayerC& player, const RenderOptionsC& o)
 {
     // Ctrl-C stops between frames, so that temporary files go and ffmpeg
@@ -119,33 +118,42 @@ int render_sequence(PlayerC& player, const RenderOptionsC& o)
                          ")" + (o.m_oFromNs || o.m_oToNs ? " and --from/--to leave no frame of it" : ""));
 
     const bool video = o.m_eOutput == RenderOutputE::VIDEO;
-    VideoEncoderC encoder;
-    std::unique_ptr<TempFileC> wav;
+    const VideoContainerC* container = video ? video_container(o.m_sOutput) : nullptr;
     int32_t width = 0;
     int32_t height = 0;
     frame_size(o, scene, &width, &height);
-    if (video) {
-        if (width % 2 != 0 || height % 2 != 0)
-            throw ToolErrorC("a video needs an even width and height (H.264 in 4:2:0); " + std::to_string(width) +
-                             "x" + std::to_string(height) + " is not: give --size");
-        check_writable(o.m_sOutput);
-    } else {
-        std::error_code ec;
-        fs::create_directories(o.m_sOutput, ec);
-        if (!fs::is_directory(o.m_sOutput, ec))
-            throw ToolErrorC("cannot make the folder \"" + o.m_sOutput + "\"" +
-                             (ec ? ": " + ec.message() : std::string()));
-    }
+    if (container && container->m_bEvenSides && (width % 2 != 0 || height % 2 != 0))
+        throw ToolErrorC("a video needs an even width and height (4:2:0 pictures); " + std::to_string(width) + "x" +
+                         std::to_string(height) + " is not: give --size");
+    if (container && !container->m_bSound)
+        say(o, std::string("a ") + (container->m_pExtension + 1) + " carries no sound");
+    const double spanSeconds = (clock.ms_at(span.m_i64End) - clock.ms_at(span.m_i64First)) / 1000.0;
+    if (container && std::string(container->m_pMuxer) == "gif" && spanSeconds > MAX_GIF_SECONDS)
+        say(o, "warning: a gif of " + seconds(spanSeconds) +
+                   " is large and slow to open; a video (.mp4, .webm) suits clips longer than " +
+                   std::to_string(MAX_GIF_SECONDS) + " s");
+
+    // Declared before the encoder and the frame writer, so that those stop
+    // writing before a failed run's output is removed.
+    std::unique_ptr<PartialFileC> file;
+    std::unique_ptr<PartialFolderC> folder;
+    if (video)
+        file = std::make_unique<PartialFileC>(o.m_sOutput);
+    else
+        folder = std::make_unique<PartialFolderC>(o.m_sOutput);
+    VideoEncoderC encoder;
+    std::unique_ptr<TempFileC> wav;
 
     OfflineRendererC renderer(player);
     renderer.start(o.m_i32Width, o.m_i32Height);
     if (video) {
         VideoSettingsC settings;
-        settings.m_sOutput = o.m_sOutput;
+        settings.m_sOutput = file->path();
+        settings.m_pContainer = container;
         settings.m_i32Width = renderer.width();
         settings.m_i32Height = renderer.height();
         settings.m_rRate = o.m_rRate;
-        const std::string music = soundtrack_music(player, o);
+        const std::string music = container->m_bSound ? soundtrack_music(player, o) : std::string();
         if (!music.empty()) {
             wav = std::make_unique<TempFileC>(".wav");
             const int64_t a0 = clock.sample_at(span.m_i64First, sound::MP3_OUTPUT_RATE);
@@ -170,15 +178,22 @@ int render_sequence(PlayerC& player, const RenderOptionsC& o)
             renderer.read(&rgba);
             encoder.add_frame(rgba.data());
         } else {
+            // Numbered from 0 whatever the span, which ffmpeg's image
+            // reader finds without being told where to start.
+            const int64_t number = n - span.m_i64First;
             renderer.read(&pictures->take_buffer());
-            pictures->submit(n);
+            folder->note_written(frame_file_name(number));
+            pictures->submit(number);
         }
         progress.update(n + 1 - span.m_i64First);
     }
-    if (video)
+    if (video) {
         encoder.finish();
-    else
+        file->commit();
+    } else {
         pictures->finish();
+        folder->commit();
+    }
     progress.finish();
     const double elapsed = progress.elapsed_seconds();
     char summary[160];

@@ -9,6 +9,7 @@
 #include "gldevice/gl_surface.h"
 #include "document/scene.h"
 #include "toolkit/render/time_text.h"
+#include "toolkit/render/video_encoder.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
@@ -45,16 +46,23 @@ std::string seconds_text(int64_t ns)
     return s + " s";
 }
 
-// Seconds into *ns; ticks and marker names into *later, for after the load.
+// Seconds and clock times into *ns; ticks and marker names into *later, for
+// after the load.
 void time_option(const std::string& name, const std::string& text, std::optional<int64_t>* ns, std::string* later)
 {
     const auto time = read_time_text(text);
     if (!time)
-        throw ToolErrorC(name + " \"" + text + "\": " + TIME_TEXT_FORMS);
+        throw ToolErrorC(time_text_complaint(name, text));
     if (time->m_eKind == TimeTextKindE::SECONDS)
         *ns = time->m_i64Value;
     else
         *later = text;
+}
+
+std::string output_kinds()
+{
+    return "a video (" + video_extension_list() +
+           "), a folder of PNG frames (a name without extension, or ending in /) or, with --at, one .png picture";
 }
 
 std::string span_bound_text(int64_t ns, const std::string& typed)
@@ -64,11 +72,7 @@ std::string span_bound_text(int64_t ns, const std::string& typed)
 
 } // namespace
 
-bool is_video_output(const std::string& output)
-{
-    const std::string ext = lower(std::filesystem::path(output).extension().string());
-    return ext == ".mp4" || ext == ".mkv" || ext == ".mov";
-}
+bool is_video_output(const std::string& output) { return video_container(output) != nullptr; }
 
 std::optional<std::pair<int32_t, int32_t>> parse_size(const std::string& text)
 {
@@ -92,26 +96,35 @@ RenderOptionsC parse_render_args(const RenderArgsC& args)
     if (o.m_sDocument.empty())
         throw ToolErrorC("no document given");
     if (o.m_sOutput.empty())
-        throw ToolErrorC("no output given (-o frame.png, -o FOLDER or -o FILE.mp4)");
+        throw ToolErrorC("no output given (-o FILE.mp4, -o FOLDER/ or, with --at, -o frame.png)");
 
-    const bool video = is_video_output(o.m_sOutput);
+    const std::filesystem::path outputPath(o.m_sOutput);
+    const std::string ext = lower(outputPath.extension().string());
+    std::error_code ec;
+    // A trailing slash leaves no extension; an existing folder is one whatever its name.
+    const bool folder = ext.empty() || std::filesystem::is_directory(outputPath, ec);
+    const bool video = !folder && is_video_output(o.m_sOutput);
     if (!args.m_sAt.empty()) {
-        const auto at = parse_i32(args.m_sAt);
-        if (!at)
-            throw ToolErrorC("--at \"" + args.m_sAt + "\": give the frame's time in ticks, a whole number");
-        if (video)
-            throw ToolErrorC("--at draws one frame as a PNG picture; \"" + o.m_sOutput + "\" is a video");
+        if (!read_time_text(args.m_sAt))
+            throw ToolErrorC(time_text_complaint("--at", args.m_sAt));
+        if (ext != ".png" || folder)
+            throw ToolErrorC("--at draws one frame as a PNG picture: give -o NAME.png (\"" + o.m_sOutput +
+                             "\" is " + (video ? "a video" : folder ? "a folder" : "no PNG name") + ")");
         if (!args.m_sFps.empty() || !args.m_sFrom.empty() || !args.m_sTo.empty())
             throw ToolErrorC("--at draws one frame; --fps, --from and --to are for a sequence of frames");
         o.m_eOutput = RenderOutputE::PNG_FRAME;
-        o.m_i32At = *at;
+        o.m_sAt = args.m_sAt;
     } else if (video) {
         o.m_eOutput = RenderOutputE::VIDEO;
-    } else if (lower(std::filesystem::path(o.m_sOutput).extension().string()) == ".png") {
-        throw ToolErrorC("\"" + o.m_sOutput +
-                         "\" names one picture: give --at T for the frame at tick T, or a folder for every frame");
-    } else {
+    } else if (folder) {
         o.m_eOutput = RenderOutputE::PNG_FOLDER;
+    } else if (ext == ".png") {
+        throw ToolErrorC("\"" + o.m_sOutput +
+                         "\" names one picture: give --at TIME for the frame at that time, or a folder for every "
+                         "frame");
+    } else {
+        throw ToolErrorC("\"" + o.m_sOutput + "\": render writes " + output_kinds() + "; \"" + ext +
+                         "\" is none of these");
     }
 
     if (!args.m_sFps.empty()) {
@@ -150,9 +163,17 @@ void resolve_render_times(RenderOptionsC& o, const SceneC& scene)
         const auto time = read_time_text(text);
         const auto ticks = time ? resolve_time_text(*time, scale, &why) : std::nullopt;
         if (!ticks)
-            throw ToolErrorC(std::string(name) + " \"" + text + "\": " + (why.empty() ? TIME_TEXT_FORMS : why));
+            throw ToolErrorC(time_text_complaint(name, text, why));
         *ns = tick_start_ns(*ticks, scale);
     };
+    if (!o.m_sAt.empty()) {
+        std::string why;
+        const auto time = read_time_text(o.m_sAt);
+        const auto tick = time ? resolve_frame_tick(*time, scale, &why) : std::nullopt;
+        if (!tick)
+            throw ToolErrorC(time_text_complaint("--at", o.m_sAt, why));
+        o.m_i32At = *tick;
+    }
     resolve("--from", o.m_sFromLater, &o.m_oFromNs);
     resolve("--to", o.m_sToLater, &o.m_oToNs);
     if (o.m_oFromNs && scene.get_length() > 0 &&

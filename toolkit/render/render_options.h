@@ -2,9 +2,11 @@
 // read: the command line's texts (RenderArgsC) become RenderOptionsC, or a
 // ToolErrorC whose text names the option and says what it takes.
 //
-// The output decides the kind of work: with --at, one PNG picture of the
-// frame at that tick; a name ending in .mp4, .mkv or .mov, a video with the
-// soundtrack; anything else, a folder of numbered PNG frames. Main thread.
+// The output's name decides the kind of work: with --at, one PNG picture
+// (the name must end in .png); a name ending in a video extension
+// (video_encoder.h), a video with the soundtrack; a name without extension,
+// ending in '/', or an existing folder, a folder of numbered PNG frames; any
+// other name is refused with the list. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +40,10 @@ struct RenderOptionsC {
     // "" takes the document's own music.
     std::string m_sMusic;
     RenderOutputE m_eOutput = RenderOutputE::PNG_FOLDER;
-    // The tick of the one frame (PNG_FRAME only).
+    // The tick of the one frame (PNG_FRAME only), from m_sAt once the
+    // document is loaded (resolve_render_times).
     int32_t m_i32At = 0;
+    std::string m_sAt;
     FrameRateC m_rRate;
     // 0 x 0: the document's layout size.
     int32_t m_i32Width = 0;
@@ -61,9 +65,9 @@ std::optional<std::pair<int32_t, int32_t>> parse_size(const std::string& text);
 
 RenderOptionsC parse_render_args(const RenderArgsC& args);
 
-// Ticks and marker names of --from / --to against the loaded scene; a
-// ToolErrorC for an unknown marker, a start past the scene's end or a start
-// not before the end.
+// --at, and ticks and marker names of --from / --to, against the loaded
+// scene; a ToolErrorC for an unknown marker, a start past the scene's end or
+// a start not before the end.
 void resolve_render_times(RenderOptionsC& options, const SceneC& scene);
 
 } // namespace zx::tools

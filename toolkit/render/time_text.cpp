@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "document/scene.h"
 #include "foundation/frame_time.h"
@@ -12,7 +13,63 @@
 namespace zx::tools {
 
 const char* const TIME_TEXT_FORMS =
-    "give seconds such as 12 or 1.5 (at most nine decimals), ticks such as 4096T, or a marker name";
+    "give seconds such as 12 or 1.5, a clock time [[h:]mm:]ss[.mmm] such as 1:30 or 01:02:03.5, "
+    "ticks such as 4096T, or a marker name";
+
+const char* const TIME_TEXT_VALUE = "SECONDS|hh:mm:ss|NT|MARKER";
+
+namespace {
+
+// A whole number of digits only; none for anything else.
+std::optional<uint64_t> read_digits(std::string_view text)
+{
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, value);
+    if (text.empty() || r.ec != std::errc() || r.ptr != end || !std::isdigit(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    return value;
+}
+
+// "[[h:]mm:]ss[.fraction]" as nanoseconds. The leading field may run past
+// its unit (the viewer writes "100:00.000" after 99 minutes); a field after
+// a colon has two digits below 60, so "1:5" is no guess between 1:05 and 1:50.
+std::optional<int64_t> read_clock_time(std::string_view text)
+{
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', start)) {
+        fields.push_back(text.substr(start, colon - start));
+        start = colon + 1;
+    }
+    fields.push_back(text.substr(start));
+    if (fields.size() < 2 || fields.size() > 3)
+        return std::nullopt;
+    const std::string_view seconds = fields.back();
+    const size_t dot = seconds.find('.');
+    const std::string_view wholeSeconds = seconds.substr(0, dot);
+    const auto ns = parse_seconds(seconds);
+    if (!ns || wholeSeconds.size() != 2 || *ns >= 60 * NANOSECONDS_PER_SECOND)
+        return std::nullopt;
+    const auto leading = read_digits(fields[0]);
+    if (!leading || *leading > static_cast<uint64_t>(MAX_SECONDS))
+        return std::nullopt;
+    uint64_t total = *leading * (fields.size() == 3 ? 3600 : 60);
+    if (fields.size() == 3) {
+        const auto minutes = read_digits(fields[1]);
+        if (!minutes || fields[1].size() != 2 || *minutes >= 60)
+            return std::nullopt;
+        total += *minutes * 60;
+    }
+    if (total > static_cast<uint64_t>(MAX_SECONDS))
+        return std::nullopt;
+    const uint64_t sum = total * NANOSECONDS_PER_SECOND + static_cast<uint64_t>(*ns);
+    if (sum > static_cast<uint64_t>(MAX_SECONDS) * NANOSECONDS_PER_SECOND)
+        return std::nullopt;
+    return static_cast<int64_t>(sum);
+}
+
+} // namespace
 
 std::optional<TimeTextC> read_time_text(const std::string& text)
 {
@@ -35,13 +92,14 @@ std::optional<TimeTextC> read_time_text(const std::string& text)
             return t;
         }
     }
-    if (const auto ns = parse_seconds(text)) {
+    const auto ns = text.find(':') == std::string::npos ? parse_seconds(text) : read_clock_time(text);
+    if (ns) {
         t.m_eKind = TimeTextKindE::SECONDS;
         t.m_i64Value = *ns;
         return t;
     }
     const unsigned char first = static_cast<unsigned char>(text[0]);
-    if (std::isdigit(first) || first == '-' || first == '+' || first == '.')
+    if (std::isdigit(first) || first == '-' || first == '+' || first == '.' || first == ':')
         return std::nullopt;
     t.m_eKind = TimeTextKindE::MARKER;
     t.m_sMarker = text;
@@ -104,6 +162,28 @@ std::optional<int32_t> resolve_time_text(const TimeTextC& time, const TimeScaleC
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::optional<int32_t> resolve_frame_tick(const TimeTextC& time, const TimeScaleC& scale, std::string* error)
+{
+    if (time.m_eKind != TimeTextKindE::SECONDS)
+        return resolve_time_text(time, scale, error);
+    if (scale.m_i32BeatsPerMin <= 0 || scale.m_i32TickRateFactor <= 0) {
+        *error = "the scene's tempo gives seconds no ticks";
+        return std::nullopt;
+    }
+    const double ms = static_cast<double>(time.m_i64Value) / 1e6;
+    const int32_t ticks = FrameTimeC::position_to_ticks(ms, scale.ticks_per_second());
+    if (ticks == INT32_MAX) {
+        *error = "that is past the last tick a document has";
+        return std::nullopt;
+    }
+    return ticks;
+}
+
+std::string time_text_complaint(const std::string& option, const std::string& text, const std::string& why)
+{
+    return option + " \"" + text + "\": " + (why.empty() ? std::string(TIME_TEXT_FORMS) : why);
 }
 
 int64_t tick_start_ns(int32_t ticks, const TimeScaleC& scale)

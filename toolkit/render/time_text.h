@@ -1,9 +1,11 @@
-// Document times as authors type them on the command line (`render` and
-// `play`, --from and --to): seconds ("12", "1.5"), ticks with a T suffix
-// ("4096T") or the name of one of the scene's markers ("drop"). Reading the
-// text needs no document; turning it into ticks needs the scene's tempo and
-// markers. A text that starts like a number ("-1", "1:30", ".5x") is a
-// malformed number, never a marker name. Pure; any thread.
+// Document times as authors type them on the command line (--from, --to and
+// --at of `play`, `render` and `eval`) and as the viewer writes them:
+// seconds ("12", "1.5", at most nine decimals), a clock time
+// "[[h:]mm:]ss[.fraction]" ("1:30", "01:02:03.5", "00:15.000"), ticks with a
+// T suffix ("4096T") or the name of one of the scene's markers ("drop").
+// Reading the text needs no document; turning it into ticks needs the
+// scene's tempo and markers. A text that starts like a number ("-1", "1:5",
+// ".5x") is a malformed time, never a marker name. Pure; any thread.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,8 @@ struct TimeTextC {
 
 // What every complaint about a time text ends with.
 extern const char* const TIME_TEXT_FORMS;
+// The value's form in the options' help.
+extern const char* const TIME_TEXT_VALUE;
 
 // None when the text is none of the three forms.
 std::optional<TimeTextC> read_time_text(const std::string& text);
@@ -48,6 +52,15 @@ struct TimeScaleC {
 // (truncated, as the run loop takes it); none with `*error` saying why (an
 // unknown marker names the ones there are; a tick count past 32 bits).
 std::optional<int32_t> resolve_time_text(const TimeTextC& time, const TimeScaleC& scale, std::string* error);
+
+// The tick a frame drawn at that instant shows (seconds and clock times go
+// through playback's conversion, as render's frames do); ticks and markers as
+// resolve_time_text. For --at, so that `--at 2` draws the frame a render
+// --from 2 starts with.
+std::optional<int32_t> resolve_frame_tick(const TimeTextC& time, const TimeScaleC& scale, std::string* error);
+
+// `--from "x": <why>`, or the accepted forms when there is no why.
+std::string time_text_complaint(const std::string& option, const std::string& text, const std::string& why = "");
 
 // The earliest instant, in nanoseconds, at which the document time reaches
 // `ticks` (rounded up): the first frame at or after it shows that tick.

@@ -1,12 +1,47 @@
 // Video output through ffmpeg: see video_encoder.h.
 #include "toolkit/render/video_encoder.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
 
+namespace {
+
+const VideoContainerC CONTAINERS[] = {
+    {".mp4", "mp4", true, true},  {".mkv", "matroska", true, true}, {".mov", "mov", true, true},
+    {".webm", "webm", true, true}, {".avi", "avi", true, true},      {".gif", "gif", false, false},
+};
+
+} // namespace
+
+const VideoContainerC* video_container(const std::string& output)
+{
+    std::string ext = std::filesystem::path(output).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const VideoContainerC& c : CONTAINERS)
+        if (ext == c.m_pExtension)
+            return &c;
+    return nullptr;
+}
+
+std::string video_extension_list()
+{
+    std::string list;
+    for (const VideoContainerC& c : CONTAINERS)
+        list += (list.empty() ? "" : ", ") + std::string(c.m_pExtension + 1);
+    return list;
+}
+
 std::vector<std::string> video_encoder_command(const VideoSettingsC& s)
 {
+    const VideoContainerC& container = s.m_pContainer ? *s.m_pContainer : CONTAINERS[0];
+    const std::string muxer = container.m_pMuxer;
+    const bool sound = container.m_bSound && !s.m_sSoundtrackWav.empty();
     std::vector<std::string> args = {
         s.m_sProgram, "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pix_fmt", "rgba",
@@ -14,13 +49,28 @@ std::vector<std::string> video_encoder_command(const VideoSettingsC& s)
         "-framerate", std::to_string(s.m_rRate.m_i64Num) + "/" + std::to_string(s.m_rRate.m_i64Den),
         "-i", "pipe:0",
     };
-    if (!s.m_sSoundtrackWav.empty())
+    if (sound)
         args.insert(args.end(), {"-i", s.m_sSoundtrackWav, "-map", "0:v:0", "-map", "1:a:0"});
-    args.insert(args.end(), {"-vf", "vflip", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
-                             "-pix_fmt", "yuv420p"});
-    if (!s.m_sSoundtrackWav.empty())
-        args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
-    args.insert(args.end(), {"-movflags", "+faststart", s.m_sOutput});
+    if (muxer == "gif") {
+        args.insert(args.end(), {"-vf", "vflip,split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1"});
+    } else if (muxer == "webm") {
+        args.insert(args.end(), {"-vf", "vflip", "-c:v", "libvpx-vp9", "-crf", "32", "-b:v", "0", "-deadline",
+                                 "realtime", "-cpu-used", "8", "-row-mt", "1", "-pix_fmt", "yuv420p"});
+        if (sound)
+            args.insert(args.end(), {"-c:a", "libopus", "-b:a", "160k"});
+    } else if (muxer == "avi") {
+        args.insert(args.end(), {"-vf", "vflip", "-c:v", "mpeg4", "-q:v", "2", "-pix_fmt", "yuv420p"});
+        if (sound)
+            args.insert(args.end(), {"-c:a", "libmp3lame", "-b:a", "192k"});
+    } else {
+        args.insert(args.end(), {"-vf", "vflip", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+                                 "-pix_fmt", "yuv420p"});
+        if (sound)
+            args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+        if (muxer == "mp4" || muxer == "mov")
+            args.insert(args.end(), {"-movflags", "+faststart"});
+    }
+    args.insert(args.end(), {"-f", muxer, s.m_sOutput});
     return args;
 }
 

@@ -66,6 +66,12 @@ std::vector<uint8_t> read_file(const std::string& path)
 
 void write_file(const std::string& path, const void* data, size_t size)
 {
+    if (path == "-") {
+        const bool written = std::fwrite(data, 1, size, stdout) == size;
+        if (std::fflush(stdout) != 0 || !written)
+            throw ToolErrorC(std::string("cannot write standard output: ") + std::strerror(errno));
+        return;
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         throw ToolErrorC("cannot create \"" + path + "\": " + std::strerror(errno));

@@ -63,6 +63,7 @@ private:
 
 // The whole file; ToolErrorC naming the file and the system's reason.
 std::vector<uint8_t> read_file(const std::string& path);
+// "-" writes standard output.
 void write_file(const std::string& path, const void* data, size_t size);
 
 // Presenter for the message sink: "caption: text" on standard error.

@@ -1,14 +1,14 @@
-// `zorbanex build JSON -o DOC`: a document from JSON. The new document is
-// loaded by the engine before it is written (unless --no-check), so a
-// document the player would refuse is never written.
-#include <filesystem>
+// `zorbanex build JSON -o DOC`: a document from JSON ("-": standard input,
+// picture paths relative to the current folder) to a file or, with -o -,
+// standard output. The new document is loaded by the engine before it is
+// written (unless --no-check), so a document the player would refuse is
+// never written.
 #include <memory>
 
 #include <CLI/CLI.hpp>
 
 #include "tools/commands/commands.h"
-#include "toolkit/json/document_build.h"
-#include "toolkit/json/json_reader.h"
+#include "toolkit/session/document_source.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
@@ -25,29 +25,22 @@ void add_build_command(CLI::App& app, ToolContextC& context)
 {
     auto options = std::make_shared<BuildCommandOptionsC>();
     CLI::App* sub = app.add_subcommand("build", "Make a document from JSON (as dump writes it, or sparse)");
-    sub->add_option("JSON", options->m_sJson, "JSON description; picture \"source\" paths are relative to it")
+    sub->add_option("JSON", options->m_sJson,
+                    "JSON description (- for standard input); picture \"source\" paths are relative to it")
         ->required();
-    sub->add_option("-o,--output", options->m_sOutput, "Document to write")->required();
+    sub->add_option("-o,--output", options->m_sOutput, "Document to write (- for standard output)")->required();
     sub->add_flag("--no-check", options->m_bNoCheck, "Write the document without loading it first");
     sub->callback([options, &context]() {
         context.m_iExitCode = run_command("build", [&]() {
-            const std::vector<uint8_t> text = read_file(options->m_sJson);
+            const DocumentSourceC source(options->m_sJson, DocumentFormE::JSON, true);
             ToolSessionC session(context.plugin_folders());
-            BuildOptionsC buildOptions;
-            buildOptions.m_sBaseFolder = std::filesystem::path(options->m_sJson).parent_path().string();
-            if (buildOptions.m_sBaseFolder.empty())
-                buildOptions.m_sBaseFolder = ".";
-            std::vector<uint8_t> document;
-            try {
-                document = build_document(session.registry(), std::string(text.begin(), text.end()), buildOptions);
-            } catch (const JsonErrorC& e) {
-                throw ToolErrorC("\"" + options->m_sJson + "\": " + e.what());
-            }
+            const std::vector<uint8_t> document = source.read(session.registry());
             if (!options->m_bNoCheck) {
                 // Objects of classes that are not available are checked as
                 // far as their stored chunks go.
                 session.stand_in_for_missing(document);
-                session.load(document, options->m_sOutput);
+                session.load(document,
+                             is_standard_stream(options->m_sOutput) ? "standard output" : options->m_sOutput);
             }
             write_file(options->m_sOutput, document.data(), document.size());
             return 0;

@@ -1,5 +1,6 @@
-// `zorbanex dump DOC [-o FILE]`: the whole document as JSON.
-#include <cstdio>
+// `zorbanex dump DOC [-o FILE]`: the whole document as JSON. DOC may be
+// JSON itself (built first) or "-" for standard input; -o - is standard
+// output, as is no -o.
 #include <memory>
 
 #include <CLI/CLI.hpp>
@@ -7,6 +8,7 @@
 #include "tools/commands/commands.h"
 #include "toolkit/json/document_dump.h"
 #include "toolkit/json/json_writer.h"
+#include "toolkit/session/document_source.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
@@ -22,21 +24,19 @@ void add_dump_command(CLI::App& app, ToolContextC& context)
 {
     auto options = std::make_shared<DumpOptionsC>();
     CLI::App* sub = app.add_subcommand("dump", "Write a document as JSON, every stored field by name");
-    sub->add_option("DOC", options->m_sDocument, "Document to read")->required();
-    sub->add_option("-o,--output", options->m_sOutput, "Write the JSON to this file instead of standard output");
+    sub->add_option("DOC", options->m_sDocument,
+                    "Document to read: .dmo, .json (built in memory) or - for standard input")
+        ->required();
+    sub->add_option("-o,--output", options->m_sOutput, "Write the JSON to this file instead of standard output (-)");
     sub->callback([options, &context]() {
         context.m_iExitCode = run_command("dump", [&]() {
-            const std::vector<uint8_t> bytes = read_file(options->m_sDocument);
+            const DocumentSourceC source(options->m_sDocument, DocumentFormE::BY_NAME, true);
             ToolSessionC session(context.plugin_folders());
+            const std::vector<uint8_t> bytes = source.read(session.registry());
             session.stand_in_for_missing(bytes);
-            session.load(bytes, options->m_sDocument);
+            session.load(bytes, source.name());
             const std::string text = write_json(dump_document(session.player(), bytes));
-            if (options->m_sOutput.empty()) {
-                std::fwrite(text.data(), 1, text.size(), stdout);
-                std::fflush(stdout);
-            } else {
-                write_file(options->m_sOutput, text.data(), text.size());
-            }
+            write_file(options->m_sOutput.empty() ? "-" : options->m_sOutput, text.data(), text.size());
             return 0;
         });
     });

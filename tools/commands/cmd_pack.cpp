@@ -18,7 +18,9 @@
 #include "shell/resource_export.h"
 #include "shell/resources.h"
 #include "tools/commands/commands.h"
+#include "toolkit/session/document_source.h"
 #include "toolkit/session/tool_platform.h"
+#include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
 
@@ -43,6 +45,17 @@ std::vector<uint8_t> read_or_throw(const std::string& path, const char* what)
     return bytes;
 }
 
+// The document to embed: a .json is built here, so the player gets the
+// document it reads.
+std::vector<uint8_t> read_document(const std::string& path, const std::vector<PluginFolderC>& pluginFolders)
+{
+    const DocumentSourceC source(path);
+    if (!source.is_json())
+        return read_or_throw(path, "document");
+    ToolSessionC session(pluginFolders);
+    return source.read(session.registry());
+}
+
 // The player program next to this tool (an install), or in the folder above
 // it (the build tree keeps the tools one level down).
 std::string default_base()
@@ -53,7 +66,7 @@ std::string default_base()
     return !std::filesystem::exists(beside, ec) && std::filesystem::exists(above, ec) ? above : beside;
 }
 
-int pack(const PackOptionsC& o)
+int pack(const PackOptionsC& o, const std::vector<PluginFolderC>& pluginFolders)
 {
     const std::string basePath = o.m_sBase.empty() ? default_base() : o.m_sBase;
     ResourceFileC base;
@@ -72,7 +85,7 @@ int pack(const PackOptionsC& o)
         bool m_bGiven;
     };
     std::vector<ReplacementC> repl;
-    repl.push_back({RES_TYPE_DOCUMENT, RES_DOCUMENT, read_or_throw(o.m_sDemo, "document"), true});
+    repl.push_back({RES_TYPE_DOCUMENT, RES_DOCUMENT, read_document(o.m_sDemo, pluginFolders), true});
     repl.push_back({RES_TYPE_MUSIC, RES_MUSIC, read_or_throw(o.m_sMusic, "music"), true});
     if (!o.m_sTitle.empty())
         repl.push_back({RES_TYPE_TEXT, RES_TITLE, std::vector<uint8_t>(o.m_sTitle.begin(), o.m_sTitle.end()), true});
@@ -148,7 +161,7 @@ void add_pack_command(CLI::App& app, ToolContextC& context)
 {
     auto opts = std::make_shared<PackOptionsC>();
     CLI::App* sub = app.add_subcommand("pack", "Make a standalone player carrying another demo and music");
-    sub->add_option("--demo", opts->m_sDemo, "Document to embed")->required();
+    sub->add_option("--demo", opts->m_sDemo, "Document to embed: .dmo, or .json built here")->required();
     sub->add_option("--music", opts->m_sMusic, "MP3 soundtrack to embed")->required();
     sub->add_option("-o,--output", opts->m_sOutput, "Player program to write")->required();
     sub->add_option("--title", opts->m_sTitle, "Production title shown in the player's dialogs");
@@ -156,7 +169,9 @@ void add_pack_command(CLI::App& app, ToolContextC& context)
     sub->add_option("--fmod", opts->m_sSoundLibrary, "Sound library to embed instead of the base's");
     sub->add_option("--zug", opts->m_sEffectLibrary, "Effect library to embed instead of the base's");
     sub->add_option("--picture", opts->m_sPicture, "Dialog picture (binary PPM, 256 x 256) to embed");
-    sub->callback([&context, opts]() { context.m_iExitCode = run_command("pack", [&]() { return pack(*opts); }); });
+    sub->callback([&context, opts]() {
+        context.m_iExitCode = run_command("pack", [&]() { return pack(*opts, context.plugin_folders()); });
+    });
 }
 
 } // namespace zx::tools

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -37,9 +38,10 @@
 #include "tools/commands/commands.h"
 #include "toolkit/render/render_options.h"
 #include "toolkit/render/soundtrack.h"
+#include "toolkit/render/time_text.h"
 #include "toolkit/session/tool_platform.h"
 #include "toolkit/session/tool_session.h"
-#include "viewer/document_source.h"
+#include "toolkit/session/document_source.h"
 #include "viewer/keys.h"
 #include "viewer/viewer.h"
 
@@ -111,7 +113,13 @@ int play(const PlayArgsC& args, const ToolContextC& context)
         fullWidth = size->first;
         fullHeight = size->second;
     }
-    const viewer::DocumentSourceC source(args.m_sDocument);
+    // A time that is no time is refused before anything opens; one that
+    // names no marker is the viewer's to say, as after a reload.
+    for (const auto& [name, text] :
+         {std::pair{"--from", &args.m_rViewer.m_sFrom}, std::pair{"--to", &args.m_rViewer.m_sTo}})
+        if (!text->empty() && !read_time_text(*text))
+            throw ToolErrorC(time_text_complaint(name, *text));
+    const DocumentSourceC source(args.m_sDocument);
     // Read before anything opens, so that a missing file is said at once.
     std::vector<uint8_t> fileBytes = read_file(args.m_sDocument);
     std::vector<uint8_t> music;
@@ -192,8 +200,12 @@ void add_play_command(CLI::App& app, ToolContextC& context)
     sub->add_flag("--fullscreen", args->m_bFullScreen, "Play full screen");
     sub->add_option("--resolution", args->m_sResolution,
                     "Full-screen size WIDTHxHEIGHT (default: the document's layout size)");
-    sub->add_option("--from", args->m_rViewer.m_sFrom, "Start here: seconds (1.5), ticks (4096T) or a marker name");
-    sub->add_option("--to", args->m_rViewer.m_sTo, "End before this: seconds, ticks (T) or a marker name");
+    sub->add_option("--from", args->m_rViewer.m_sFrom,
+                    "Start here: seconds (1.5), a clock time (1:30.5, as the viewer shows it), ticks (4096T) or a "
+                    "marker name")
+        ->type_name(TIME_TEXT_VALUE);
+    sub->add_option("--to", args->m_rViewer.m_sTo, "End before this, in the same forms as --from")
+        ->type_name(TIME_TEXT_VALUE);
     sub->add_flag("--loop", args->m_rViewer.m_bLoop, "Repeat the --from / --to range");
     sub->add_flag("--watch", args->m_rViewer.m_bWatch,
                   "Read the document again whenever its file or a picture file its JSON reads changes, "

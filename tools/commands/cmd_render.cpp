@@ -1,7 +1,7 @@
-// `zorbanex render DOC [--music FILE] --at T -o frame.png` and
-// `zorbanex render DOC [--music FILE] -o FOLDER|FILE.mp4 [--fps N] [--size WxH]
-// [--from S] [--to S] [--quiet]`: frames of a document drawn headless, as
-// playback draws them (toolkit/render/render_job.h).
+// `zorbanex render DOC [--music FILE] --at TIME -o frame.png` and
+// `zorbanex render DOC [--music FILE] -o FOLDER/|FILE.mp4 [--fps N] [--size WxH]
+// [--from TIME] [--to TIME] [--quiet]`: frames of a document (.dmo, .json or
+// "-") drawn headless, as playback draws them (toolkit/render/render_job.h).
 #include <memory>
 
 #include <CLI/CLI.hpp>
@@ -9,6 +9,8 @@
 #include "tools/commands/commands.h"
 #include "toolkit/render/render_job.h"
 #include "toolkit/render/render_options.h"
+#include "toolkit/render/time_text.h"
+#include "toolkit/session/document_source.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
@@ -18,24 +20,28 @@ void add_render_command(CLI::App& app, ToolContextC& context)
     auto args = std::make_shared<RenderArgsC>();
     CLI::App* sub = app.add_subcommand(
         "render", "Draw a document's frames headless: one PNG (--at), a folder of PNGs, or a video with its music");
-    sub->add_option("DOC", args->m_sDocument, "Document to draw")->required();
-    sub->add_option("-o,--output", args->m_sOutput,
-                    "frame.png with --at; else a folder for frame_NNNNNN.png, or FILE.mp4 (.mkv, .mov)")
+    sub->add_option("DOC", args->m_sDocument, "Document to draw: .dmo, .json (built in memory) or - for standard input")
         ->required();
-    sub->add_option("--at", args->m_sAt, "Draw the one frame at this tick");
+    sub->add_option("-o,--output", args->m_sOutput,
+                    "FILE.mp4 (.mkv, .mov, .webm, .avi, .gif) for a video; FOLDER or FOLDER/ for frame_NNNNNN.png "
+                    "numbered from 0; frame.png with --at")
+        ->required();
+    sub->add_option("--at", args->m_sAt, "Draw the one frame at this time")->type_name(TIME_TEXT_VALUE);
     sub->add_option("--music", args->m_sMusic,
                     "MP3 for the video's sound (default: the document's music, next to it, then by its bare name)");
     sub->add_option("--fps", args->m_sFps, "Frames per second: N, N/D or a decimal (default 30)");
     sub->add_option("--size", args->m_sSize, "Frame size WIDTHxHEIGHT (default: the document's layout size)");
-    sub->add_option("--from", args->m_sFrom, "Start here: seconds (1.5), ticks (4096T) or a marker name");
-    sub->add_option("--to", args->m_sTo, "End before this: seconds, ticks (T) or a marker name");
+    sub->add_option("--from", args->m_sFrom,
+                    "Start here: seconds (1.5), a clock time (1:30.5), ticks (4096T) or a marker name")
+        ->type_name(TIME_TEXT_VALUE);
+    sub->add_option("--to", args->m_sTo, "End before this, in the same forms as --from")->type_name(TIME_TEXT_VALUE);
     sub->add_flag("-q,--quiet", args->m_bQuiet, "No progress and no closing line");
     sub->callback([args, &context]() {
         context.m_iExitCode = run_command("render", [&]() {
             RenderOptionsC options = parse_render_args(*args);
-            const std::vector<uint8_t> bytes = read_file(options.m_sDocument);
+            const DocumentSourceC source(options.m_sDocument, DocumentFormE::BY_NAME, true);
             ToolSessionC session(context.plugin_folders());
-            session.load(bytes, options.m_sDocument);
+            session.load(source.read(session.registry()), source.name());
             if (session.player().get_scene())
                 resolve_render_times(options, *session.player().get_scene());
             return render_document(session.player(), options);
