@@ -38,7 +38,7 @@ std::vector<uint8_t> DocumentSourceC::from_file_bytes(std::vector<uint8_t> bytes
         document = zx::tools::build_document(registry, std::string(bytes.begin(), bytes.end()), options);
     } catch (const zx::tools::JsonErrorC& e) {
         m_rFilesRead = std::move(files);
-        throw zx::tools::ToolErrorC("\"" + m_sPath + "\": " + e.what());
+        throw zx::tools::InputErrorC("\"" + m_sPath + "\": " + e.what());
     } catch (...) {
         m_rFilesRead = std::move(files);
         throw;

@@ -20,7 +20,7 @@ public:
     const std::string& path() const { return m_sPath; }
     bool is_json() const { return m_bJson; }
     // The document's bytes; zx::tools::ToolErrorC with the reason (a file
-    // that cannot be read, JSON that does not build).
+    // that cannot be read; InputErrorC for JSON that does not build).
     std::vector<uint8_t> read(ClassRegistryC* registry) const;
     // The same from the file's bytes, already read.
     std::vector<uint8_t> from_file_bytes(std::vector<uint8_t> bytes, ClassRegistryC* registry) const;

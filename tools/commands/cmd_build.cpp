@@ -26,8 +26,9 @@ void add_build_command(CLI::App& app, ToolContextC& context)
     auto options = std::make_shared<BuildCommandOptionsC>();
     CLI::App* sub = app.add_subcommand("build", "Make a document from JSON (as dump writes it, or sparse)");
     sub->add_option("JSON", options->m_sJson, "JSON description; picture \"source\" paths are relative to it")
+        ->type_name("FILE")
         ->required();
-    sub->add_option("-o,--output", options->m_sOutput, "Document to write")->required();
+    sub->add_option("-o,--output", options->m_sOutput, "Document to write")->type_name("FILE")->required();
     sub->add_flag("--no-check", options->m_bNoCheck, "Write the document without loading it first");
     sub->callback([options, &context]() {
         context.m_iExitCode = run_command("build", [&]() {
@@ -41,7 +42,7 @@ void add_build_command(CLI::App& app, ToolContextC& context)
             try {
                 document = build_document(session.registry(), std::string(text.begin(), text.end()), buildOptions);
             } catch (const JsonErrorC& e) {
-                throw ToolErrorC("\"" + options->m_sJson + "\": " + e.what());
+                throw InputErrorC("\"" + options->m_sJson + "\": " + e.what());
             }
             if (!options->m_bNoCheck) {
                 // Objects of classes that are not available are checked as

@@ -22,8 +22,9 @@ void add_dump_command(CLI::App& app, ToolContextC& context)
 {
     auto options = std::make_shared<DumpOptionsC>();
     CLI::App* sub = app.add_subcommand("dump", "Write a document as JSON, every stored field by name");
-    sub->add_option("DOC", options->m_sDocument, "Document to read")->required();
-    sub->add_option("-o,--output", options->m_sOutput, "Write the JSON to this file instead of standard output");
+    sub->add_option("DOC", options->m_sDocument, "Document to read")->type_name("FILE")->required();
+    sub->add_option("-o,--output", options->m_sOutput, "Write the JSON to this file instead of standard output")
+        ->type_name("FILE");
     sub->callback([options, &context]() {
         context.m_iExitCode = run_command("dump", [&]() {
             const std::vector<uint8_t> bytes = read_file(options->m_sDocument);

@@ -22,7 +22,7 @@ void add_eval_command(CLI::App& app, ToolContextC& context)
 {
     auto options = std::make_shared<EvalOptionsC>();
     CLI::App* sub = app.add_subcommand("eval", "Print what a frame at tick T evaluates, as JSON");
-    sub->add_option("DOC", options->m_sDocument, "Document to read")->required();
+    sub->add_option("DOC", options->m_sDocument, "Document to read")->type_name("FILE")->required();
     sub->add_option("--at", options->m_i32Time, "Frame time in ticks")->required();
     sub->callback([options, &context]() {
         context.m_iExitCode = run_command("eval", [&]() {

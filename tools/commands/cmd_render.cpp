@@ -18,26 +18,31 @@ void add_render_command(CLI::App& app, ToolContextC& context)
     auto args = std::make_shared<RenderArgsC>();
     CLI::App* sub = app.add_subcommand(
         "render", "Draw a document's frames headless: one PNG (--at), a folder of PNGs, or a video with its music");
-    sub->add_option("DOC", args->m_sDocument, "Document to draw")->required();
+    sub->add_option("DOC", args->m_sDocument, "Document to draw")->type_name("FILE")->required();
     sub->add_option("-o,--output", args->m_sOutput,
                     "frame.png with --at; else a folder for frame_NNNNNN.png, or FILE.mp4 (.mkv, .mov)")
         ->required();
     sub->add_option("--at", args->m_sAt, "Draw the one frame at this tick");
     sub->add_option("--music", args->m_sMusic,
-                    "MP3 for the video's sound (default: the document's music, next to it, then by its bare name)");
-    sub->add_option("--fps", args->m_sFps, "Frames per second: N, N/D or a decimal (default 30)");
-    sub->add_option("--size", args->m_sSize, "Frame size WIDTHxHEIGHT (default: the document's layout size)");
+                    "MP3 for the video's sound (default: the document's music, next to it, then by its bare name)")
+        ->type_name("FILE");
+    sub->add_option("--fps", args->m_sFps, "Frames per second: N, N/D or a decimal (default 30)")->type_name("N/D");
+    sub->add_option("--size", args->m_sSize, "Frame size WIDTHxHEIGHT (default: the document's layout size)")
+        ->type_name("WxH");
     sub->add_option("--from", args->m_sFrom, "Start here: seconds (1.5), ticks (4096T) or a marker name");
     sub->add_option("--to", args->m_sTo, "End before this: seconds, ticks (T) or a marker name");
     sub->add_flag("-q,--quiet", args->m_bQuiet, "No progress and no closing line");
     sub->callback([args, &context]() {
         context.m_iExitCode = run_command("render", [&]() {
-            RenderOptionsC options = parse_render_args(*args);
+            RenderOptionsC options = as_usage_error([&]() { return parse_render_args(*args); });
             const std::vector<uint8_t> bytes = read_file(options.m_sDocument);
             ToolSessionC session(context.plugin_folders());
             session.load(bytes, options.m_sDocument);
             if (session.player().get_scene())
-                resolve_render_times(options, *session.player().get_scene());
+                as_usage_error([&]() {
+                    resolve_render_times(options, *session.player().get_scene());
+                    return 0;
+                });
             return render_document(session.player(), options);
         });
     });
