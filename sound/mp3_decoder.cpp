@@ -285,4 +285,25 @@ Mp3StatusE decode_mp3(const void* pData, size_t uSize, PcmC& rOut, uint32_t ui32
     return Mp3StatusE::OK;
 }
 
+const char* mp3_status_text(Mp3StatusE status)
+{
+    switch (status) {
+    case Mp3StatusE::OK:
+        return "no error";
+    case Mp3StatusE::FILE_NOT_FOUND:
+        return "file not found";
+    case Mp3StatusE::UNKNOWN_FORMAT:
+        return "no MPEG audio in it";
+    case Mp3StatusE::READ_ERROR:
+        return "cannot read it";
+    case Mp3StatusE::NO_MEMORY:
+        return "out of memory";
+    case Mp3StatusE::INVALID_ARGUMENT:
+        return "the decoder refused it";
+    case Mp3StatusE::TOO_LONG:
+        return "too long";
+    }
+    return "cannot decode it";
+}
+
 } // namespace zx::sound

@@ -30,6 +30,10 @@ enum class Mp3StatusE {
     TOO_LONG,         // a whole decode would pass the caller's frame limit
 };
 
+// A person's words for a status ("no MPEG audio in it"), for messages that
+// name the file first.
+const char* mp3_status_text(Mp3StatusE status);
+
 constexpr uint32_t MP3_OUTPUT_RATE = 44100;
 constexpr uint32_t MP3_OUTPUT_CHANNELS = 2;
 // A whole decode stops short of a caller's memory for this many frames

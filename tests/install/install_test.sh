@@ -226,7 +226,8 @@ classes=$(env -u ZORBANEX_PLUGINS "$WORK/links/zorbanex" classes)
 expect_has "$classes" 'zug.so' "installed zug found through a link"
 
 # `pack` starts from the installed player, which kept its resources.
-printf 'not really music' >"$WORK/music.mp3"
+# It checks that the document loads and the music decodes.
+cp "$BUILD/demo/kestrune.mp3" "$WORK/music.mp3"
 write_document "$WORK/flash.json" '"class_name": "Zug Flash"'
 "$ZX" --plugins "$PREFIX/lib/zorbanex/plugins" build "$WORK/flash.json" -o "$WORK/flash.dmo"
 mkdir -p "$WORK/packed"

@@ -147,6 +147,9 @@ void pack(const PackC& p, const std::string& output)
         command += " --title " + shell_quoted(p.m_sTitle);
     if (p.m_bLibraries)
         command += " --fmod " + shell_quoted(sound_library()) + " --zug " + shell_quoted(effect_library());
+    // The players under test are also given documents and music that do not
+    // load or decode.
+    command += " --no-check";
     command += " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

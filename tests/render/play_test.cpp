@@ -92,19 +92,22 @@ TEST_F(PlayTest, WithoutADisplayPointsToRender)
 
 TEST_F(PlayTest, CommandLineComplaints)
 {
+    // A file that cannot be read exits 1, a mistake on the command line 2.
     struct {
         const char* args;
+        int status;
         const char* text;
     } rows[] = {
-        {"play absent.dmo", "zorbanex play: cannot open \"absent.dmo\": No such file or directory\n"},
-        {"play demo.dmo --music absent.mp3", "zorbanex play: cannot open \"absent.mp3\": No such file or directory\n"},
-        {"play demo.dmo --fullscreen --resolution 800", "zorbanex play: --resolution \"800\": give WIDTHxHEIGHT\n"},
-        {"play demo.dmo --resolution 800x600",
+        {"play absent.dmo", 1, "zorbanex play: cannot open \"absent.dmo\": No such file or directory\n"},
+        {"play demo.dmo --music absent.mp3", 1,
+         "zorbanex play: cannot open \"absent.mp3\": No such file or directory\n"},
+        {"play demo.dmo --fullscreen --resolution 800", 2, "zorbanex play: --resolution \"800\": give WIDTHxHEIGHT\n"},
+        {"play demo.dmo --resolution 800x600", 2,
          "zorbanex play: --resolution is the full-screen size: give --fullscreen too\n"},
     };
     for (const auto& row : rows) {
         const RunC r = run(m_sFolder, zorbanex(), row.args, "env -u DISPLAY -u WAYLAND_DISPLAY");
-        EXPECT_EQ(r.m_iStatus, 1) << row.args;
+        EXPECT_EQ(r.m_iStatus, row.status) << row.args;
         EXPECT_EQ(r.m_sOutput, row.text) << row.args;
     }
 }

@@ -265,10 +265,10 @@ TEST(RenderOptionsTest, CommandLine)
     EXPECT_THROW(parse({"render", "doc.dmo"}), CLI::RequiredError);
     EXPECT_THROW(parse({"render", "-o", "out.mp4"}), CLI::RequiredError);
     EXPECT_THROW(parse({"render", "doc.dmo", "-o", "x", "--speed", "2"}), CLI::ExtrasError);
-    // Checked before the document is read: a bad rate fails with exit code 1
-    // even though the document does not exist.
+    // Checked before the document is read: a bad rate is a mistake on the
+    // command line (exit code 2) even though the document does not exist.
     testing::internal::CaptureStderr();
-    EXPECT_EQ(parse({"render", "missing.dmo", "-o", "x", "--fps", "fast"}), 1);
+    EXPECT_EQ(parse({"render", "missing.dmo", "-o", "x", "--fps", "fast"}), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "zorbanex render: --fps \"fast\": give frames per second as N, N/D (30000/1001) or a decimal, "
               "from 1/1000 to 1000\n");

@@ -1,10 +1,12 @@
-// The `zorbanex` program itself: every subcommand answers --help, `classes`
-// lists the registered classes with their libraries, and failures end with a
-// clear message on standard error and a non-zero exit code, without
-// writing anything.
+// The `zorbanex` program itself: every subcommand answers --help with the
+// form of each option's value and the exit statuses, `classes` lists the
+// registered classes with their libraries, mistakes on the command line exit
+// 2 naming the word that was wrong, and failures end with a clear message on
+// standard error and their exit status, without writing anything.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "classes/class_registry.h"
 #include "toolkit/session/plugin_search.h"
@@ -12,15 +14,102 @@
 
 using namespace zxtools;
 
-TEST(ToolCommand, EverySubcommandAnswersHelp)
+TEST(ToolCommand, EverySubcommandAnswersHelpWithTheExitStatuses)
 {
-    for (const char* sub : {"dump", "build", "eval", "classes"}) {
+    for (const char* sub : {"", "dump", "build", "eval", "classes", "render", "play", "pack"}) {
         SCOPED_TRACE(sub);
-        const RunC run = run_tool({sub, "--help"});
+        const RunC run = run_tool(*sub ? std::vector<std::string>{sub, "--help"} : std::vector<std::string>{"--help"});
         EXPECT_EQ(run.m_iExitCode, 0);
         EXPECT_NE(run.m_sOut.find("Usage:"), std::string::npos);
+        EXPECT_NE(run.m_sOut.find("Exit status:\n  0  success\n  1  the work failed: "), std::string::npos) << run.m_sOut;
+        EXPECT_NE(run.m_sOut.find("\n  2  the command line is wrong: "), std::string::npos);
+        EXPECT_NE(run.m_sOut.find("\n  3  an input cannot be used: "), std::string::npos);
         EXPECT_EQ(run.m_sErr, "");
     }
+}
+
+// Each option shows the form its value takes, not the parser's type.
+TEST(ToolCommand, HelpShowsTheFormOfEachValue)
+{
+    const struct {
+        const char* m_pSub;
+        const char* m_pLine;
+    } rows[] = {
+        {"", "  --plugins DIR "},
+        {"dump", "  DOC FILE REQUIRED "},
+        {"dump", "  -o,--output FILE "},
+        {"build", "  JSON FILE REQUIRED "},
+        {"build", "  -o,--output FILE REQUIRED "},
+        {"eval", "  DOC FILE REQUIRED "},
+        {"render", "  DOC FILE REQUIRED "},
+        {"render", "  --music FILE "},
+        {"render", "  --fps N/D "},
+        {"render", "  --size WxH "},
+        {"play", "  DOC FILE REQUIRED "},
+        {"play", "  --music FILE "},
+        {"play", "  --resolution WxH "},
+        {"pack", "  --demo FILE REQUIRED "},
+        {"pack", "  --music FILE REQUIRED "},
+        {"pack", "  -o,--output FILE REQUIRED "},
+        {"pack", "  --title TITLE "},
+        {"pack", "  --base FILE "},
+        {"pack", "  --fmod FILE "},
+        {"pack", "  --zug FILE "},
+        {"pack", "  --picture FILE "},
+    };
+    std::map<std::string, std::string> helps;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.m_pLine);
+        if (!helps.count(row.m_pSub))
+            helps[row.m_pSub] = run_tool(*row.m_pSub ? std::vector<std::string>{row.m_pSub, "--help"}
+                                                     : std::vector<std::string>{"--help"})
+                                    .m_sOut;
+        EXPECT_NE(helps[row.m_pSub].find(row.m_pLine), std::string::npos) << helps[row.m_pSub];
+    }
+}
+
+TEST(ToolCommand, MistakesOnTheCommandLineExitTwoAndNameTheWord)
+{
+    write_text(scratch() / "marked.json", R"({"scene": {"markers": [{"name": "drop", "time": 0}],
+                                              "layers": [{"span": {"on": [[0, 10]]}}]}})");
+    ASSERT_EQ(run_tool({"build", "marked.json", "-o", "marked.dmo"}).m_iExitCode, 0);
+    const std::string subcommands = "the subcommands are dump, build, eval, classes, render, play, pack";
+    struct RowC {
+        std::vector<std::string> m_rArgs;
+        std::string m_sSaid; // found in standard error
+    };
+    const RowC rows[] = {
+        {{}, "zorbanex: no subcommand given; " + subcommands + "\nRun 'zorbanex --help' for more.\n"},
+        {{"frob"}, "zorbanex: unknown subcommand \"frob\"; " + subcommands + "\n"},
+        {{"frob", "marked.dmo"}, "zorbanex: unknown subcommand \"frob\"; "},
+        {{"--bogus", "classes"}, "zorbanex classes: unknown option \"--bogus\"\n"},
+        {{"dump", "--bogus", "marked.dmo"},
+         "zorbanex dump: unknown option \"--bogus\"\nRun 'zorbanex dump --help' for more.\n"},
+        {{"dump", "marked.dmo", "other.dmo"}, "zorbanex dump: unexpected argument \"other.dmo\"\n"},
+        {{"classes", "extra", "--frob"}, "zorbanex classes: unknown option \"--frob\"; unexpected argument \"extra\"\n"},
+        {{"dump"}, "zorbanex dump: missing DOC (FILE)\n"},
+        {{"dump", "marked.dmo", "-o"}, "zorbanex dump: -o,--output needs a value: FILE\n"},
+        {{"--plugins"}, "zorbanex: --plugins needs a value: DIR\n"},
+        {{"pack", "--demo", "marked.dmo"}, "zorbanex pack: missing --music FILE\n"},
+        {{"eval", "marked.dmo"}, "zorbanex eval: missing --at "},
+        {{"eval", "marked.dmo", "--at", "soon"}, "zorbanex eval: --at \"soon\""},
+        {{"render", "marked.dmo", "-o", "frames", "--size", "3"}, "zorbanex render: --size \"3\""},
+        {{"render", "marked.dmo", "-o", "frames", "--fps", "fast"}, "zorbanex render: --fps \"fast\""},
+        {{"render", "marked.dmo", "-o", "frames", "--from", "nowhere"}, "\"nowhere\""},
+        {{"play", "marked.dmo", "--resolution", "big", "--fullscreen"}, "zorbanex play: --resolution \"big\""},
+        {{"play", "marked.dmo", "--resolution", "640x480"}, "zorbanex play: --resolution "},
+    };
+    for (const RowC& row : rows) {
+        std::string line = "zorbanex";
+        for (const std::string& a : row.m_rArgs)
+            line += " " + a;
+        SCOPED_TRACE(line);
+        const RunC run = run_tool(row.m_rArgs);
+        EXPECT_EQ(run.m_iExitCode, 2);
+        EXPECT_EQ(run.m_sOut, "");
+        EXPECT_NE(run.m_sErr.find(row.m_sSaid), std::string::npos) << run.m_sErr;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch() / "frames"));
 }
 
 // Buffer swaps wait for the display's refresh; the help says how not to.
@@ -179,20 +268,23 @@ TEST(ToolCommand, FailuresSayWhyAndExitNonZero)
                R"({"devices": [{"class": [0, 10000], "class_name": "Gone Driver"}], "chunk_order": ["devices"]})");
     struct CaseC {
         std::vector<std::string> m_rArgs;
+        int m_iExit;
         std::string m_sErr;
     };
     const CaseC cases[] = {
-        {{"dump", "missing.dmo"}, "zorbanex dump: cannot open \"missing.dmo\": No such file or directory\n"},
-        {{"eval", "missing.dmo", "--at", "0"}, "zorbanex eval: cannot open \"missing.dmo\": No such file or directory\n"},
-        {{"build", "bad.json", "-o", "out.dmo"},
+        {{"dump", "missing.dmo"}, 1, "zorbanex dump: cannot open \"missing.dmo\": No such file or directory\n"},
+        {{"eval", "missing.dmo", "--at", "0"}, 1,
+         "zorbanex eval: cannot open \"missing.dmo\": No such file or directory\n"},
+        {{"build", "bad.json", "-o", "out.dmo"}, 3,
          "zorbanex build: \"bad.json\": scene.layers[0].effects[0].class_name: unknown class \"Nope\"\n"},
-        {{"dump", "not-a-document.dmo"},
-         "Load Error: File is in wrong format.\nzorbanex dump: the engine refused \"not-a-document.dmo\" (status 6)\n"},
+        {{"dump", "not-a-document.dmo"}, 3,
+         "Load Error: File is in wrong format.\nzorbanex dump: \"not-a-document.dmo\" is not a Zorbanex document: it "
+         "begins \"TIRNA|SOMETHIN\" where a document begins \"TIRNA|ZORBANEX\"\n"},
     };
     for (const CaseC& c : cases) {
         SCOPED_TRACE(c.m_rArgs[0] + " " + c.m_rArgs[1]);
         const RunC run = run_tool(c.m_rArgs);
-        EXPECT_EQ(run.m_iExitCode, 1);
+        EXPECT_EQ(run.m_iExitCode, c.m_iExit);
         EXPECT_EQ(run.m_sErr, c.m_sErr);
         EXPECT_EQ(run.m_sOut, "");
     }
@@ -204,7 +296,7 @@ TEST(ToolCommand, BuildRefusesADocumentTheEngineWouldRefuse)
     // Tempo 0 gives no tick rate: the engine refuses such a scene.
     write_text(scratch() / "no-tempo.json", R"({"scene": {"beats_per_min": 0}})");
     const RunC run = run_tool({"build", "no-tempo.json", "-o", "no-tempo.dmo"});
-    EXPECT_EQ(run.m_iExitCode, 1);
+    EXPECT_EQ(run.m_iExitCode, 3);
     EXPECT_EQ(run.m_sErr.rfind("Load Error: Loading file failed.\n\nFollowing error occured:\n", 0), 0u) << run.m_sErr;
     EXPECT_NE(run.m_sErr.find("zorbanex build: the engine refused \"no-tempo.dmo\" (status 6)\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(scratch() / "no-tempo.dmo"));

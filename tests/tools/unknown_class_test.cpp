@@ -69,14 +69,15 @@ TEST(UnknownClasses, ThePlugInsClassesComeBackWhenTheLibraryIsMissing)
     // Without the library the engine refuses the document: eval says so in
     // the engine's words and names every class that is missing.
     const RunC eval = run_tool({"--plugins", "", "eval", "zug.dmo", "--at", "10T"});
-    EXPECT_EQ(eval.m_iExitCode, 1);
+    EXPECT_EQ(eval.m_iExitCode, 3);
     EXPECT_EQ(eval.m_sOut, "");
     EXPECT_NE(eval.m_sErr.find("Load Error: Loading file failed.\n\nFollowing error occured:\n- Load File: Importable "
                                "Zug Grid Map (0x5a554701, 0x47524944) cannot be created. Propably missing DLL.\n"),
               std::string::npos)
         << eval.m_sErr;
-    EXPECT_NE(eval.m_sErr.find("classes not available: importable \"Zug Grid Map\" (0x5a554701, 0x47524944), "
-                               "effect \"Zug Flash\" (0x5a554701, 0x464c5348)\n"),
+    EXPECT_NE(eval.m_sErr.find("\"zug.dmo\" needs classes that no plug-in provides: importable \"Zug Grid Map\" "
+                               "(0x5a554701, 0x47524944), effect \"Zug Flash\" (0x5a554701, 0x464c5348); no plug-in "
+                               "folder was searched\n"),
               std::string::npos)
         << eval.m_sErr;
     // With it, the rebuilt document evaluates as the one it came from.

@@ -26,27 +26,6 @@ using sound::Mp3StatusE;
 constexpr uint32_t BYTES_PER_FRAME = sound::MP3_OUTPUT_CHANNELS * 2;
 constexpr size_t BLOCK_FRAMES = 16384;
 
-const char* mp3_status_text(Mp3StatusE status)
-{
-    switch (status) {
-    case Mp3StatusE::OK:
-        return "no error";
-    case Mp3StatusE::FILE_NOT_FOUND:
-        return "file not found";
-    case Mp3StatusE::UNKNOWN_FORMAT:
-        return "no MPEG audio in it";
-    case Mp3StatusE::READ_ERROR:
-        return "cannot read it";
-    case Mp3StatusE::NO_MEMORY:
-        return "out of memory";
-    case Mp3StatusE::INVALID_ARGUMENT:
-        return "the decoder refused it";
-    case Mp3StatusE::TOO_LONG:
-        return "too long";
-    }
-    return "cannot decode it";
-}
-
 void put_u16(uint8_t* p, uint32_t v)
 {
     p[0] = static_cast<uint8_t>(v);
@@ -131,7 +110,7 @@ uint64_t write_soundtrack_wav(const std::string& musicPath, int64_t first, int64
     Mp3StatusE status = Mp3StatusE::OK;
     std::unique_ptr<Mp3DecoderC> decoder = Mp3DecoderC::open_file(musicPath.c_str(), sound::MP3_OUTPUT_RATE, status);
     if (!decoder)
-        throw ToolErrorC("cannot decode the music \"" + musicPath + "\": " + mp3_status_text(status));
+        throw InputErrorC("cannot decode the music \"" + musicPath + "\": " + sound::mp3_status_text(status));
     const uint64_t length = decoder->length_frames();
     uint64_t available = 0;
     if (static_cast<uint64_t>(first) < length) {

@@ -30,7 +30,7 @@ DocumentSourceC::DocumentSourceC(std::string path, DocumentFormE form, bool stan
     : m_sPath(std::move(path)), m_eForm(form)
 {
     if (is_standard_stream(m_sPath) && !standardInput)
-        throw ToolErrorC("this command reads its document from a file, not from standard input (\"-\")");
+        throw UsageErrorC("this command reads its document from a file, not from standard input (\"-\")");
     std::string ext = std::filesystem::path(m_sPath).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -65,7 +65,7 @@ std::vector<uint8_t> DocumentSourceC::from_file_bytes(std::vector<uint8_t> bytes
         document = build_document(registry, std::string(bytes.begin(), bytes.end()), options);
     } catch (const JsonErrorC& e) {
         m_rFilesRead = std::move(files);
-        throw ToolErrorC("\"" + name() + "\": " + e.what());
+        throw InputErrorC("\"" + name() + "\": " + e.what());
     } catch (...) {
         m_rFilesRead = std::move(files);
         throw;

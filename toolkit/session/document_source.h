@@ -26,7 +26,7 @@ enum class DocumentFormE {
 
 class DocumentSourceC {
 public:
-    // ToolErrorC for "-" unless `standardInput` allows it.
+    // UsageErrorC for "-" unless `standardInput` allows it.
     explicit DocumentSourceC(std::string path, DocumentFormE form = DocumentFormE::BY_NAME,
                              bool standardInput = false);
 
@@ -35,7 +35,7 @@ public:
     std::string name() const;
     bool is_json() const { return m_bJson; }
     // The document's bytes; ToolErrorC with the reason (a file that cannot
-    // be read, JSON that does not build).
+    // be read; InputErrorC for JSON that does not build).
     std::vector<uint8_t> read(ClassRegistryC* registry) const;
     // The file's (or standard input's) bytes as they are, nothing built.
     std::vector<uint8_t> read_raw() const;

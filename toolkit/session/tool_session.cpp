@@ -7,6 +7,7 @@
 
 #include "foundation/message_sink.h"
 #include "player/builtin_classes.h"
+#include "toolkit/session/document_diagnosis.h"
 
 namespace zx::tools {
 
@@ -20,26 +21,20 @@ ToolSessionC::ToolSessionC(const std::vector<PluginFolderC>& pluginFolders)
 {
     register_builtin_classes(*m_rPlayer.get_class_registry());
     m_rOrigins = register_plugins(*m_rPlayer.get_class_registry(), pluginFolders);
+    m_rPluginFolders = pluginFolders;
     m_rPlayer.init(nullptr, false);
 }
 
 void ToolSessionC::load(const std::vector<uint8_t>& bytes, const std::string& name)
 {
     if (bytes.size() > UINT32_MAX)
-        throw ToolErrorC("\"" + name + "\" is too large for a document");
+        throw InputErrorC("\"" + name + "\" is too large for a document");
     const int32_t status = m_rPlayer.load_document_memory(bytes.data(), static_cast<uint32_t>(bytes.size()));
     if (status == 0)
         return;
-    std::string message = "the engine refused \"" + name + "\" (status " + std::to_string(status) + ")";
     // The engine names the first missing class it met; the user needs all.
-    const std::vector<MissingClassC> missing = find_missing_classes(registry(), bytes);
-    for (size_t i = 0; i < missing.size(); ++i) {
-        const MissingClassC& m = missing[i];
-        message += std::string(i == 0 ? "; classes not available: " : ", ") +
-                   (m.m_eKind == ClassKindE::EFFECT ? "effect \"" : "importable \"") + m.m_sName + "\"" +
-                   format_class_id(m.m_rId);
-    }
-    throw ToolErrorC(message);
+    throw InputErrorC(
+        describe_load_failure(name, bytes, status, find_unavailable_classes(registry(), bytes), m_rPluginFolders));
 }
 
 void ToolSessionC::stand_in_for_missing(const std::vector<uint8_t>& bytes)

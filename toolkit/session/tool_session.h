@@ -5,26 +5,22 @@
 // loaded from there, so the bytes the toolbox inspects are the bytes the
 // engine loaded.
 //
-// Failures the user caused (a missing file, a document the engine refuses)
-// throw ToolErrorC with the text to print; the engine's own "Load Error"
-// messages go through the message sink first. Main thread.
+// Failures the user caused throw with the text to print (tool_error.h): a
+// file that cannot be read ToolErrorC, a document the engine refuses
+// InputErrorC, after the engine's own "Load Error" messages have gone
+// through the message sink. Main thread.
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "player/player.h"
 #include "toolkit/json/stand_in_classes.h"
 #include "toolkit/session/plugin_search.h"
+#include "toolkit/session/tool_error.h"
 
 namespace zx::tools {
-
-class ToolErrorC : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class ToolSessionC {
 public:
@@ -38,9 +34,9 @@ public:
     PlayerC& player() { return m_rPlayer; }
     ClassRegistryC* registry() { return m_rPlayer.get_class_registry(); }
 
-    // Loads a document image into the player; ToolErrorC("the engine
-    // refused ...") when the load fails (the engine has shown why), naming
-    // every class the document needs that is not available.
+    // Loads a document image into the player; InputErrorC when the load
+    // fails (after the engine's own messages), saying in a person's words
+    // what is wrong (document_diagnosis.h).
     void load(const std::vector<uint8_t>& bytes, const std::string& name);
     // Registers stand-ins for the effect and importable classes the
     // document names that are not available, so that it loads with their
@@ -59,6 +55,7 @@ private:
     StandInClassesC m_rStandIns;
     PlayerC m_rPlayer;
     std::vector<std::string> m_rOrigins;
+    std::vector<PluginFolderC> m_rPluginFolders;
 };
 
 // The whole file; ToolErrorC naming the file and the system's reason.

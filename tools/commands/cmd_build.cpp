@@ -27,8 +27,11 @@ void add_build_command(CLI::App& app, ToolContextC& context)
     CLI::App* sub = app.add_subcommand("build", "Make a document from JSON (as dump writes it, or sparse)");
     sub->add_option("JSON", options->m_sJson,
                     "JSON description (- for standard input); picture \"source\" paths are relative to it")
+        ->type_name("FILE")
         ->required();
-    sub->add_option("-o,--output", options->m_sOutput, "Document to write (- for standard output)")->required();
+    sub->add_option("-o,--output", options->m_sOutput, "Document to write (- for standard output)")
+        ->type_name("FILE")
+        ->required();
     sub->add_flag("--no-check", options->m_bNoCheck, "Write the document without loading it first");
     sub->callback([options, &context]() {
         context.m_iExitCode = run_command("build", [&]() {

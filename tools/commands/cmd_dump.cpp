@@ -26,8 +26,10 @@ void add_dump_command(CLI::App& app, ToolContextC& context)
     CLI::App* sub = app.add_subcommand("dump", "Write a document as JSON, every stored field by name");
     sub->add_option("DOC", options->m_sDocument,
                     "Document to read: .dmo, .json (built in memory) or - for standard input")
+        ->type_name("FILE")
         ->required();
-    sub->add_option("-o,--output", options->m_sOutput, "Write the JSON to this file instead of standard output (-)");
+    sub->add_option("-o,--output", options->m_sOutput, "Write the JSON to this file instead of standard output (-)")
+        ->type_name("FILE");
     sub->callback([options, &context]() {
         context.m_iExitCode = run_command("dump", [&]() {
             const DocumentSourceC source(options->m_sDocument, DocumentFormE::BY_NAME, true);

@@ -28,6 +28,7 @@ void add_eval_command(CLI::App& app, ToolContextC& context)
     CLI::App* sub = app.add_subcommand("eval", "Print what a frame at a time evaluates, as JSON");
     sub->add_option("DOC", options->m_sDocument,
                     "Document to read: .dmo, .json (built in memory) or - for standard input")
+        ->type_name("FILE")
         ->required();
     sub->add_option("--at", options->m_sAt,
                     "Frame time: seconds (1.5), a clock time (1:30.5), ticks (4096T) or a marker name")
@@ -37,7 +38,7 @@ void add_eval_command(CLI::App& app, ToolContextC& context)
         context.m_iExitCode = run_command("eval", [&]() {
             const auto time = read_time_text(options->m_sAt);
             if (!time)
-                throw ToolErrorC(time_text_complaint("--at", options->m_sAt));
+                throw UsageErrorC(time_text_complaint("--at", options->m_sAt));
             const DocumentSourceC source(options->m_sDocument, DocumentFormE::BY_NAME, true);
             ToolSessionC session(context.plugin_folders());
             session.load(source.read(session.registry()), source.name());
@@ -46,7 +47,7 @@ void add_eval_command(CLI::App& app, ToolContextC& context)
                 std::string why;
                 const auto resolved = resolve_frame_tick(*time, TimeScaleC::of(*scene), &why);
                 if (!resolved)
-                    throw ToolErrorC(time_text_complaint("--at", options->m_sAt, why));
+                    throw UsageErrorC(time_text_complaint("--at", options->m_sAt, why));
                 tick = *resolved;
             }
             const std::string text = write_json(eval_document(session.player(), tick));

@@ -1,15 +1,19 @@
 // `zorbanex pack`: a new standalone player carrying other media, made by
 // copying a player program and replacing the resources appended to it. No
 // compiler is involved: the program file stays as it is and only the
-// resource archive at its end is written anew.
+// resource archive at its end is written anew. The inputs are checked first
+// (pack_checks.h; --no-check leaves out the document and the music); the
+// player is written to a new file beside the output and renamed over it, so
+// that no file but the output is ever replaced.
 #include <cctype>
-#include <memory>
-#include <stdexcept>
-#include <tuple>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -18,7 +22,9 @@
 #include "shell/resource_export.h"
 #include "shell/resources.h"
 #include "tools/commands/commands.h"
+#include "tools/commands/pack_checks.h"
 #include "toolkit/session/document_source.h"
+#include "toolkit/session/tool_error.h"
 #include "toolkit/session/tool_platform.h"
 #include "toolkit/session/tool_session.h"
 
@@ -35,13 +41,16 @@ struct PackOptionsC {
     std::string m_sSoundLibrary;
     std::string m_sEffectLibrary;
     std::string m_sPicture;
+    bool m_bNoCheck = false;
 };
 
 std::vector<uint8_t> read_or_throw(const std::string& path, const char* what)
 {
     std::vector<uint8_t> bytes;
+    errno = 0;
     if (!read_whole_file(path, bytes))
-        throw std::runtime_error(std::string("cannot read the ") + what + " '" + path + "'");
+        throw ToolErrorC(std::string("cannot read the ") + what + " \"" + path + "\"" +
+                         (errno ? std::string(": ") + std::strerror(errno) : std::string()));
     return bytes;
 }
 
@@ -66,16 +75,37 @@ std::string default_base()
     return !std::filesystem::exists(beside, ec) && std::filesystem::exists(above, ec) ? above : beside;
 }
 
-int pack(const PackOptionsC& o, const std::vector<PluginFolderC>& pluginFolders)
+// A new file beside `output`, created only if nothing of that name exists,
+// so that a link placed there cannot lead the write into another file.
+std::string create_beside(const std::string& output, FILE*& file)
+{
+    for (int n = 0; n < 100; ++n) {
+        const std::string path = output + ".tmp" + (n == 0 ? std::string() : std::to_string(n));
+        file = std::fopen(path.c_str(), "wbx");
+        if (file)
+            return path;
+        if (errno != EEXIST)
+            break;
+    }
+    throw ToolErrorC("cannot write \"" + output + "\": " + std::strerror(errno));
+}
+
+int pack(const PackOptionsC& o, const ToolContextC& context)
 {
     const std::string basePath = o.m_sBase.empty() ? default_base() : o.m_sBase;
+    check_output_is_no_input(o.m_sOutput, {{o.m_sDemo, "--demo"},
+                                           {o.m_sMusic, "--music"},
+                                           {basePath, o.m_sBase.empty() ? "the player program (--base)" : "--base"},
+                                           {o.m_sSoundLibrary, "--fmod"},
+                                           {o.m_sEffectLibrary, "--zug"},
+                                           {o.m_sPicture, "--picture"}});
     ResourceFileC base;
     if (!base.open(basePath))
-        throw std::runtime_error("cannot open the player program '" + basePath + "': " + base.error());
+        throw ToolErrorC("cannot open the player program \"" + basePath + "\": " + base.error());
     const ResourceArchiveC& archive = base.archive();
     if (archive.status() != ArchiveStatusE::OK && archive.status() != ArchiveStatusE::NO_ARCHIVE)
-        throw std::runtime_error("the player program '" + basePath + "' carries a damaged resource archive: " +
-                                 archive.error());
+        throw ToolErrorC("the player program \"" + basePath + "\" carries a damaged resource archive: " +
+                         archive.error());
 
     // Resources the caller replaces; everything else comes from the base.
     struct ReplacementC {
@@ -85,7 +115,7 @@ int pack(const PackOptionsC& o, const std::vector<PluginFolderC>& pluginFolders)
         bool m_bGiven;
     };
     std::vector<ReplacementC> repl;
-    repl.push_back({RES_TYPE_DOCUMENT, RES_DOCUMENT, read_document(o.m_sDemo, pluginFolders), true});
+    repl.push_back({RES_TYPE_DOCUMENT, RES_DOCUMENT, read_document(o.m_sDemo, context.plugin_folders()), true});
     repl.push_back({RES_TYPE_MUSIC, RES_MUSIC, read_or_throw(o.m_sMusic, "music"), true});
     if (!o.m_sTitle.empty())
         repl.push_back({RES_TYPE_TEXT, RES_TITLE, std::vector<uint8_t>(o.m_sTitle.begin(), o.m_sTitle.end()), true});
@@ -111,34 +141,44 @@ int pack(const PackOptionsC& o, const std::vector<PluginFolderC>& pluginFolders)
         for (const ReplacementC& r : repl)
             replaced = replaced || (same(e.m_sType, r.m_pType) && same(e.m_sName, r.m_pName));
         if (!replaced && !writer.add(e.m_sType, e.m_sName, e.m_rData.m_pData, e.m_rData.m_uiSize))
-            throw std::runtime_error(writer.error());
+            throw ToolErrorC(writer.error());
     }
     for (const ReplacementC& r : repl)
         if (!writer.add(r.m_pType, r.m_pName, r.m_rBytes))
-            throw std::runtime_error(writer.error());
+            throw ToolErrorC(writer.error());
+    // The bytes of a resource as the new player will carry them.
+    const auto carried = [&](const char* type, const char* name) -> std::optional<std::vector<uint8_t>> {
+        for (const ReplacementC& r : repl)
+            if (same(r.m_pType, type) && same(r.m_pName, name))
+                return r.m_rBytes;
+        for (const ResourceEntryC& e : archive.entries())
+            if (same(e.m_sType, type) && same(e.m_sName, name))
+                return std::vector<uint8_t>(e.m_rData.m_pData, e.m_rData.m_pData + e.m_rData.m_uiSize);
+        return std::nullopt;
+    };
     for (const auto& [type, name, what] :
          {std::tuple{RES_TYPE_LIBRARY, RES_SOUND_LIBRARY, "sound library (--fmod)"},
           std::tuple{RES_TYPE_LIBRARY, RES_EFFECT_LIBRARY, "effect library (--zug)"}}) {
-        bool present = false;
-        for (const ResourceEntryC& e : archive.entries())
-            present = present || (same(e.m_sType, type) && same(e.m_sName, name));
-        for (const ReplacementC& r : repl)
-            present = present || (same(r.m_pType, type) && same(r.m_pName, name));
-        if (!present)
-            throw std::runtime_error(std::string("the player program carries no ") + what + "; give one");
+        if (!carried(type, name))
+            throw ToolErrorC(std::string("the player program carries no ") + what + "; give one");
+    }
+    if (!o.m_bNoCheck) {
+        check_pack_music(repl[1].m_rBytes, o.m_sMusic);
+        check_pack_document(repl[0].m_rBytes, o.m_sDemo, *carried(RES_TYPE_LIBRARY, RES_EFFECT_LIBRARY),
+                            o.m_sEffectLibrary.empty() ? "the one \"" + basePath + "\" carries"
+                                                       : "\"" + o.m_sEffectLibrary + "\" (--zug)",
+                            context.plugin_folders());
     }
 
     std::vector<uint8_t> image(base.data(), base.data() + archive.archive_start());
     if (!writer.append_to(image))
-        throw std::runtime_error(writer.error());
-    const std::string tmp = o.m_sOutput + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        throw std::runtime_error("cannot write '" + o.m_sOutput + "'");
+        throw ToolErrorC(writer.error());
+    FILE* f = nullptr;
+    const std::string tmp = create_beside(o.m_sOutput, f);
     const bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
     if (std::fclose(f) != 0 || !ok) {
         std::remove(tmp.c_str());
-        throw std::runtime_error("cannot write '" + o.m_sOutput + "'");
+        throw ToolErrorC("cannot write \"" + o.m_sOutput + "\"");
     }
     std::error_code ec;
     std::filesystem::permissions(tmp,
@@ -147,8 +187,9 @@ int pack(const PackOptionsC& o, const std::vector<PluginFolderC>& pluginFolders)
                                      std::filesystem::perms::others_exec,
                                  ec);
     if (std::rename(tmp.c_str(), o.m_sOutput.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
         std::remove(tmp.c_str());
-        throw std::runtime_error("cannot write '" + o.m_sOutput + "'");
+        throw ToolErrorC("cannot write \"" + o.m_sOutput + "\": " + why);
     }
     std::fprintf(stderr, "zorbanex pack: wrote %s (%zu bytes, %zu resources)\n", o.m_sOutput.c_str(),
                  image.size(), writer.entry_count());
@@ -161,17 +202,30 @@ void add_pack_command(CLI::App& app, ToolContextC& context)
 {
     auto opts = std::make_shared<PackOptionsC>();
     CLI::App* sub = app.add_subcommand("pack", "Make a standalone player carrying another demo and music");
-    sub->add_option("--demo", opts->m_sDemo, "Document to embed: .dmo, or .json built here")->required();
-    sub->add_option("--music", opts->m_sMusic, "MP3 soundtrack to embed")->required();
-    sub->add_option("-o,--output", opts->m_sOutput, "Player program to write")->required();
-    sub->add_option("--title", opts->m_sTitle, "Production title shown in the player's dialogs");
-    sub->add_option("--base", opts->m_sBase, "Player program to start from (default: zorbanex-player next to this tool or in the folder above)");
-    sub->add_option("--fmod", opts->m_sSoundLibrary, "Sound library to embed instead of the base's");
-    sub->add_option("--zug", opts->m_sEffectLibrary, "Effect library to embed instead of the base's");
-    sub->add_option("--picture", opts->m_sPicture, "Dialog picture (binary PPM, 256 x 256) to embed");
-    sub->callback([&context, opts]() {
-        context.m_iExitCode = run_command("pack", [&]() { return pack(*opts, context.plugin_folders()); });
-    });
+    sub->add_option("--demo", opts->m_sDemo, "Document to embed: .dmo, or .json built here (it must load)")
+        ->type_name("FILE")
+        ->required();
+    sub->add_option("--music", opts->m_sMusic, "MP3 soundtrack to embed (it must decode)")
+        ->type_name("FILE")
+        ->required();
+    sub->add_option("-o,--output", opts->m_sOutput, "Player program to write (none of the inputs)")
+        ->type_name("FILE")
+        ->required();
+    sub->add_option("--title", opts->m_sTitle, "Production title shown in the player's dialogs")->type_name("TITLE");
+    sub->add_option("--base", opts->m_sBase,
+                    "Player program to start from (default: zorbanex-player next to this tool or in the folder above)")
+        ->type_name("FILE");
+    sub->add_option("--fmod", opts->m_sSoundLibrary, "Sound library to embed instead of the base's")
+        ->type_name("FILE");
+    sub->add_option("--zug", opts->m_sEffectLibrary, "Effect library to embed instead of the base's")
+        ->type_name("FILE");
+    sub->add_option("--picture", opts->m_sPicture, "Dialog picture (binary PPM, 256 x 256) to embed")
+        ->type_name("FILE");
+    sub->add_flag("--no-check", opts->m_bNoCheck,
+                  "Embed the document and the music without loading and decoding them first (for players that "
+                  "must fail, as test fixtures)");
+    sub->callback(
+        [&context, opts]() { context.m_iExitCode = run_command("pack", [&]() { return pack(*opts, context); }); });
 }
 
 } // namespace zx::tools

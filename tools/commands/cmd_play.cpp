@@ -39,6 +39,8 @@
 #include "toolkit/render/render_options.h"
 #include "toolkit/render/soundtrack.h"
 #include "toolkit/render/time_text.h"
+#include "toolkit/session/content_kind.h"
+#include "toolkit/session/document_diagnosis.h"
 #include "toolkit/session/tool_platform.h"
 #include "toolkit/session/tool_session.h"
 #include "toolkit/session/document_source.h"
@@ -107,9 +109,9 @@ int play(const PlayArgsC& args, const ToolContextC& context)
     if (!args.m_sResolution.empty()) {
         const auto size = parse_size(args.m_sResolution);
         if (!size)
-            throw ToolErrorC("--resolution \"" + args.m_sResolution + "\": give WIDTHxHEIGHT");
+            throw UsageErrorC("--resolution \"" + args.m_sResolution + "\": give WIDTHxHEIGHT");
         if (!args.m_bFullScreen)
-            throw ToolErrorC("--resolution is the full-screen size: give --fullscreen too");
+            throw UsageErrorC("--resolution is the full-screen size: give --fullscreen too");
         fullWidth = size->first;
         fullHeight = size->second;
     }
@@ -118,10 +120,13 @@ int play(const PlayArgsC& args, const ToolContextC& context)
     for (const auto& [name, text] :
          {std::pair{"--from", &args.m_rViewer.m_sFrom}, std::pair{"--to", &args.m_rViewer.m_sTo}})
         if (!text->empty() && !read_time_text(*text))
-            throw ToolErrorC(time_text_complaint(name, *text));
+            throw UsageErrorC(time_text_complaint(name, *text));
     const DocumentSourceC source(args.m_sDocument);
     // Read before anything opens, so that a missing file is said at once.
     std::vector<uint8_t> fileBytes = read_file(args.m_sDocument);
+    // What is plainly not a document is said before the display is asked.
+    if (!source.is_json() && content_kind(fileBytes.data(), fileBytes.size()) != ContentKindE::DOCUMENT)
+        throw InputErrorC(diagnose_document_bytes(args.m_sDocument, fileBytes));
     std::vector<uint8_t> music;
     if (!args.m_sMusic.empty())
         music = read_file(args.m_sMusic);
@@ -142,10 +147,12 @@ int play(const PlayArgsC& args, const ToolContextC& context)
     player.set_resolution(fullWidth, fullHeight);
     const std::vector<uint8_t> document = source.from_file_bytes(std::move(fileBytes), player.get_class_registry());
     if (document.size() > UINT32_MAX)
-        throw ToolErrorC("\"" + args.m_sDocument + "\" is too large for a document");
+        throw InputErrorC("\"" + args.m_sDocument + "\" is too large for a document");
     const int32_t status = player.load_document_memory(document.data(), static_cast<uint32_t>(document.size()));
     if (status != 0)
-        throw ToolErrorC("the engine refused \"" + args.m_sDocument + "\" (status " + std::to_string(status) + ")");
+        throw InputErrorC(describe_load_failure(args.m_sDocument, document, status,
+                                                find_unavailable_classes(player.get_class_registry(), document),
+                                                context.plugin_folders()));
 
     if (music.empty() && !player.get_music_file_name().empty()) {
         const std::string found = find_music_file(args.m_sDocument, player.get_music_file_name());
@@ -194,12 +201,16 @@ void add_play_command(CLI::App& app, ToolContextC& context)
     auto args = std::make_shared<PlayArgsC>();
     CLI::App* sub = app.add_subcommand(
         "play", "View a document in a window (Escape ends it): pause, seek, markers, loops, overlay, live reload");
-    sub->add_option("DOC", args->m_sDocument, "Document to play: .dmo, or .json built in memory")->required();
+    sub->add_option("DOC", args->m_sDocument, "Document to play: .dmo, or .json built in memory")
+        ->type_name("FILE")
+        ->required();
     sub->add_option("--music", args->m_sMusic,
-                    "MP3 to play (default: the document's music, next to it, then by its bare name)");
+                    "MP3 to play (default: the document's music, next to it, then by its bare name)")
+        ->type_name("FILE");
     sub->add_flag("--fullscreen", args->m_bFullScreen, "Play full screen");
     sub->add_option("--resolution", args->m_sResolution,
-                    "Full-screen size WIDTHxHEIGHT (default: the document's layout size)");
+                    "Full-screen size WIDTHxHEIGHT (default: the document's layout size)")
+        ->type_name("WxH");
     sub->add_option("--from", args->m_rViewer.m_sFrom,
                     "Start here: seconds (1.5), a clock time (1:30.5, as the viewer shows it), ticks (4096T) or a "
                     "marker name")

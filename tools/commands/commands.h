@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/session/plugin_search.h"
+#include "toolkit/session/tool_error.h"
 
 namespace CLI {
 class App;
@@ -31,8 +32,25 @@ struct ToolContextC {
 };
 
 // Runs a subcommand's body: prints "zorbanex <name>: <message>" for any
-// failure and gives the exit code (0, or 1 on failure).
+// failure and gives the exit code: the body's, a ToolErrorC's own
+// (toolkit/session/tool_error.h), or EXIT_FAILED for anything else.
 int run_command(const char* name, const std::function<int()>& body);
+
+// Runs a check of the command line's texts: what it refuses is a mistake on
+// the command line (UsageErrorC), whatever error class the check uses.
+template <typename CheckT>
+auto as_usage_error(CheckT&& check) -> decltype(check())
+{
+    try {
+        return check();
+    } catch (const UsageErrorC&) {
+        throw;
+    } catch (const InputErrorC&) {
+        throw;
+    } catch (const ToolErrorC& e) {
+        throw UsageErrorC(e.what());
+    }
+}
 
 void add_dump_command(CLI::App& app, ToolContextC& context);
 void add_build_command(CLI::App& app, ToolContextC& context);

@@ -1,8 +1,10 @@
 // `zorbanex`: the toolbox for Zorbanex documents. One subcommand per file
 // (commands.h); this file only puts them together. Messages the engine shows
-// go to standard error as "caption: text".
+// go to standard error as "caption: text"; the exit status says what kind of
+// failure ended the program (toolkit/session/tool_error.h).
 #include <CLI/CLI.hpp>
 
+#include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
 #include "toolkit/session/tool_platform.h"
 #include "toolkit/session/tool_session.h"
@@ -14,6 +16,8 @@ int main(int argc, char** argv)
     CLI::App app{"zorbanex " ZX_VERSION_TEXT ": inspect, evaluate and build Zorbanex documents", "zorbanex"};
     app.set_version_flag("--version", "zorbanex " ZX_VERSION_TEXT);
     app.require_subcommand(1);
+    // The program's own options may follow the subcommand.
+    app.fallthrough();
     zx::tools::ToolContextC context;
     context.m_sProgramFolder = zx::tools::program_folder();
     app.add_option_function<std::string>(
@@ -22,7 +26,8 @@ int main(int argc, char** argv)
             context.m_sPluginFolder = folder;
             context.m_bPluginFolderGiven = true;
         },
-        "Folder of plug-in libraries (*.so) to register instead of the search below (\"\" for none)");
+        "Folder of plug-in libraries (*.so) to register instead of the search below (\"\" for none)")
+        ->type_name("DIR");
     app.footer("Without --plugins, plug-in libraries are looked for in (first found wins):\n" +
                zx::tools::describe_search_path(context.plugin_folders()));
     zx::tools::add_dump_command(app, context);
@@ -32,6 +37,7 @@ int main(int argc, char** argv)
     zx::tools::add_render_command(app, context);
     zx::tools::add_play_command(app, context);
     zx::tools::add_pack_command(app, context);
-    CLI11_PARSE(app, argc, argv);
-    return context.m_iExitCode;
+    zx::tools::add_exit_status_help(app);
+    const int parsed = zx::tools::parse_command_line(app, argc, argv);
+    return parsed != 0 ? parsed : context.m_iExitCode;
 }

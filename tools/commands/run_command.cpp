@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "tools/commands/commands.h"
+#include "toolkit/session/tool_error.h"
 
 namespace zx::tools {
 
@@ -17,12 +18,15 @@ int run_command(const char* name, const std::function<int()>& body)
 {
     try {
         return body();
+    } catch (const ToolErrorC& e) {
+        std::fprintf(stderr, "zorbanex %s: %s\n", name, e.what());
+        return e.exit_code();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zorbanex %s: %s\n", name, e.what());
     } catch (...) {
         std::fprintf(stderr, "zorbanex %s: unexpected failure\n", name);
     }
-    return 1;
+    return EXIT_FAILED;
 }
 
 } // namespace zx::tools
