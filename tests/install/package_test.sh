@@ -2,8 +2,10 @@
 # The Debian packages: `cpack -G DEB` of the build into a scratch folder,
 # then dpkg-deb shows each package's files and dependencies; the runtime
 # package, unpacked, runs from its own folders with the player's resources
-# intact. With ZX_TEST_APT_INSTALL=1 (as root, on a machine to spare) the
-# packages are also installed with apt, used, and removed again.
+# intact; each package has its share/doc files and the runtime's man page
+# names the packaged folders. With ZX_TEST_APT_INSTALL=1 (as root, on a
+# machine to spare) the packages are also installed with apt, used, and
+# removed again.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 BUILD=$1
@@ -26,14 +28,17 @@ files=$(dpkg-deb -c "$RUNTIME" | awk '{print $6}')
 for f in ./usr/bin/zorbanex ./usr/bin/zorbanex-player ./usr/lib/zorbanex/fmod.so \
          ./usr/lib/zorbanex/plugins/zug.so ./usr/share/man/man1/zorbanex.1.gz \
          ./usr/share/man/man1/zorbanex-player.1.gz ./usr/share/applications/zorbanex.desktop \
-         ./usr/share/mime/packages/zorbanex.xml ./usr/share/icons/hicolor/256x256/apps/zorbanex.png; do
+         ./usr/share/mime/packages/zorbanex.xml ./usr/share/icons/hicolor/256x256/apps/zorbanex.png \
+         ./usr/share/doc/zorbanex/README.md ./usr/share/doc/zorbanex/document_json.md \
+         ./usr/share/doc/zorbanex/copyright ./usr/share/doc/zorbanex/changelog.Debian.gz; do
   grep -qxF "$f" <<<"$files" || fail "$f not in the runtime package"
 done
 grep -q '^\./usr/include/' <<<"$files" && fail "SDK headers in the runtime package"
 dev_files=$(dpkg-deb -c "$DEV" | awk '{print $6}')
 for f in ./usr/include/zorbanex/classes/plugin_api.h ./usr/include/zorbanex/document/effect.h \
          ./usr/lib/cmake/Zorbanex/ZorbanexConfig.cmake ./usr/lib/cmake/Zorbanex/ZorbanexTargets.cmake \
-         ./usr/lib/cmake/Zorbanex/ZorbanexPlugin.cmake; do
+         ./usr/lib/cmake/Zorbanex/ZorbanexPlugin.cmake ./usr/share/doc/zorbanex/plugins.md \
+         ./usr/share/doc/zorbanex-dev/copyright ./usr/share/doc/zorbanex-dev/changelog.Debian.gz; do
   grep -qxF "$f" <<<"$dev_files" || fail "$f not in the -dev package"
 done
 grep -q '^\./usr/bin/' <<<"$dev_files" && fail "programs in the -dev package"
@@ -55,6 +60,14 @@ X="$WORK/un packed/usr"
 [ "$("$X/bin/zorbanex" --version)" == "zorbanex $version" ] || fail "unpacked zorbanex --version"
 (cd "$WORK" && "$X/bin/zorbanex-player" /em) || fail "the packaged player could not write its demo"
 head -c 14 "$X/bin/demo.dmo" 2>/dev/null | grep -qF "TIRNA|ZORBANEX" || fail "the packaged player carries no demo"
+
+# The man page was written by the staged program, yet names the folders of
+# the installed package, and the build's nowhere.
+man_text=$(gzip -dc "$X/share/man/man1/zorbanex.1.gz" | sed 's/\\-/-/g')
+expect_has "$man_text" "/usr/lib/zorbanex/plugins (installed)" "plug-in folder in the packaged man page"
+for leak in _CPack_Packages "$BUILD" "$WORK"; do
+  [[ "$man_text" != *"$leak"* ]] || fail "the packaged man page names [$leak]"
+done
 
 if [ "${ZX_TEST_APT_INSTALL:-0}" == 1 ]; then
   export DEBIAN_FRONTEND=noninteractive
