@@ -111,7 +111,8 @@ done
 # The pages are the installed programs' help: the installed plug-in folder,
 # no folder of the build; a section of its own for each subcommand with its
 # options (the viewer's keys in play's), exit status, environment, files.
-man_text() { gzip -dc "$PREFIX/share/man/man1/$1.1.gz" | sed 's/\\-/-/g'; }
+# The roff text without its escapes for fonts, spacing and hyphens.
+man_text() { gzip -dc "$PREFIX/share/man/man1/$1.1.gz" | sed -E 's/\\f[BIRP]//g; s/\\[,/]//g; s/\\-/-/g'; }
 man_section() { # PAGE TITLE: the lines of one section
   man_text "$1" | awk -v title="$2" '/^\.SH / { on = ($0 == ".SH " title || $0 == ".SH \"" title "\"") } on'
 }

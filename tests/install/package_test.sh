@@ -63,7 +63,7 @@ head -c 14 "$X/bin/demo.dmo" 2>/dev/null | grep -qF "TIRNA|ZORBANEX" || fail "th
 
 # The man page was written by the staged program, yet names the folders of
 # the installed package, and the build's nowhere.
-man_text=$(gzip -dc "$X/share/man/man1/zorbanex.1.gz" | sed 's/\\-/-/g')
+man_text=$(gzip -dc "$X/share/man/man1/zorbanex.1.gz" | sed -E 's/\\f[BIRP]//g; s/\\[,/]//g; s/\\-/-/g')
 expect_has "$man_text" "/usr/lib/zorbanex/plugins (installed)" "plug-in folder in the packaged man page"
 for leak in _CPack_Packages "$BUILD" "$WORK"; do
   [[ "$man_text" != *"$leak"* ]] || fail "the packaged man page names [$leak]"

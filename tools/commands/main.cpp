@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     zx::tools::ToolContextC context;
     context.m_sProgramFolder = zx::tools::program_folder();
+    context.m_bBuildTree = zx::tools::is_build_tree(context.m_sProgramFolder);
     app.add_option_function<std::string>(
         "--plugins",
         [&context](const std::string& folder) {
@@ -23,8 +24,13 @@ int main(int argc, char** argv)
             context.m_bPluginFolderGiven = true;
         },
         "Folder of plug-in libraries (*.so) to register instead of the search below (\"\" for none)");
+    // The man page takes "Exit status:" as its EXIT STATUS section.
     app.footer("Without --plugins, plug-in libraries are looked for in (first found wins):\n" +
-               zx::tools::describe_search_path(context.plugin_folders()));
+               zx::tools::describe_search_path(context.plugin_folders()) +
+               "\nExit status:\n"
+               "  0     done\n"
+               "  1     the command failed (standard error says why)\n"
+               "  100+  the command line was wrong (standard error says how)\n");
     zx::tools::add_dump_command(app, context);
     zx::tools::add_build_command(app, context);
     zx::tools::add_eval_command(app, context);
