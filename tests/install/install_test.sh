@@ -148,7 +148,7 @@ for doc in README.md document_json.md plugins.md; do
   [ -s "$PREFIX/share/doc/zorbanex/$doc" ] || fail "share/doc/zorbanex/$doc empty"
 done
 for package in zorbanex zorbanex-dev; do
-  expect_has "$(gzip -dc "$PREFIX/share/doc/$package/changelog.Debian.gz")" "$package ($version)" "changelog of $package"
+  expect_has "$(gzip -dc "$PREFIX/share/doc/$package/changelog.Debian.gz")" "$package ($version-" "changelog of $package"
 done
 
 desktop=$(cat "$PREFIX/share/applications/zorbanex.desktop")

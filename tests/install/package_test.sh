@@ -19,8 +19,9 @@ expect_has() { grep -qF -- "$2" <<<"$1" || fail "$3: [$2] not in [$1]"; }
 
 cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/out" >/dev/null
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$BUILD/CPackConfig.cmake")
-RUNTIME="$WORK/out/zorbanex_${version}_amd64.deb"
-DEV="$WORK/out/zorbanex-dev_${version}_all.deb"
+release=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_RELEASE "\(.*\)")$/\1/p' "$BUILD/CPackConfig.cmake")
+RUNTIME="$WORK/out/zorbanex_${version}-${release}_amd64.deb"
+DEV="$WORK/out/zorbanex-dev_${version}-${release}_all.deb"
 [ -f "$RUNTIME" ] && [ -f "$DEV" ] || { ls "$WORK/out" >&2; fail "packages not made"; exit 1; }
 
 # Files of each package.
@@ -49,7 +50,7 @@ depends=$(dpkg-deb -f "$RUNTIME" Depends)
 for lib in libc6 libsdl2-2.0-0 libmpg123-0 libopenjp2-7 libpng16-16 libstdc++6 libgl1 libgl1-mesa-dri; do
   expect_has "$depends" "$lib" "runtime dependencies"
 done
-expect_has "$(dpkg-deb -f "$DEV" Depends)" "zorbanex (= $version)" "-dev dependencies"
+expect_has "$(dpkg-deb -f "$DEV" Depends)" "zorbanex (= $version-$release)" "-dev dependencies"
 expect_has "$(dpkg-deb -f "$RUNTIME" Package)" "zorbanex" "runtime package name"
 echo "zorbanex Depends: $depends"
 
@@ -63,6 +64,8 @@ head -c 14 "$X/bin/demo.dmo" 2>/dev/null | grep -qF "TIRNA|ZORBANEX" || fail "th
 
 # The man page was written by the staged program, yet names the folders of
 # the installed package, and the build's nowhere.
+expect_has "$(dpkg-deb --fsys-tarfile "$DEV" | tar -xO ./usr/share/doc/zorbanex-dev/changelog.Debian.gz | gzip -dc)" \
+  "zorbanex-dev ($version-$release)" "changelog of the -dev package"
 man_text=$(gzip -dc "$X/share/man/man1/zorbanex.1.gz" | sed -E 's/\\f[BIRP]//g; s/\\[,/]//g; s/\\-/-/g')
 expect_has "$man_text" "/usr/lib/zorbanex/plugins (installed)" "plug-in folder in the packaged man page"
 for leak in _CPack_Packages "$BUILD" "$WORK"; do
