@@ -23,34 +23,28 @@ if(ZX_BUILD_PLAYER)
   install(PROGRAMS ${PROJECT_BINARY_DIR}/zorbanex-player
     DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 
-  # Man pages from the programs' own --help and --version, with the sections
-  # in packaging/man added. The bare player prints what the packed one does.
+  # Man pages from the installed programs' own --help and --version, with
+  # the sections in packaging/man added: written at install time (see
+  # InstallManPage.cmake), after the programs they describe are in place.
   find_program(ZX_HELP2MAN help2man REQUIRED)
   find_program(ZX_GZIP gzip REQUIRED)
-  set(man_dir ${PROJECT_BINARY_DIR}/man)
-  set(ZX_MAN_PAGES)
-  foreach(entry "zorbanex|$<TARGET_FILE:zorbanex>|zorbanex|inspect, build, render and play Zorbanex demo documents"
-                "zorbanex-player|$<TARGET_FILE:zorbanex-player-bare>|zorbanex-player-bare|play the Zorbanex demo it carries")
+  foreach(entry "zorbanex|inspect, build, render and play Zorbanex demo documents"
+                "zorbanex-player|play the Zorbanex demo it carries")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 name)
-    list(GET entry 1 program)
-    list(GET entry 2 dep)
-    list(GET entry 3 summary)
-    set(include_file ${PROJECT_SOURCE_DIR}/packaging/man/${name}.h2m)
-    add_custom_command(
-      OUTPUT ${man_dir}/${name}.1.gz
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
-      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1767225600
-              ${ZX_HELP2MAN} --no-info --section=1 --name=${summary} --include=${include_file}
-              --output=${man_dir}/${name}.1 ${program}
-      COMMAND ${ZX_GZIP} -9 -n -f ${man_dir}/${name}.1
-      DEPENDS ${dep} ${include_file}
-      COMMENT "Writing the man page of ${name}"
-      VERBATIM)
-    list(APPEND ZX_MAN_PAGES ${man_dir}/${name}.1.gz)
+    list(GET entry 1 summary)
+    install(CODE "
+      set(ZX_MAN_NAME [==[${name}]==])
+      set(ZX_MAN_SUMMARY [==[${summary}]==])
+      set(ZX_MAN_SOURCE [==[${PROJECT_SOURCE_DIR}/packaging/man]==])
+      set(ZX_MAN_WORK [==[${PROJECT_BINARY_DIR}/man]==])
+      set(ZX_HELP2MAN [==[${ZX_HELP2MAN}]==])
+      set(ZX_GZIP [==[${ZX_GZIP}]==])
+      set(ZX_MAN_BINDIR [==[${CMAKE_INSTALL_BINDIR}]==])
+      set(ZX_MAN_MANDIR [==[${CMAKE_INSTALL_MANDIR}/man1]==])
+      include([==[${PROJECT_SOURCE_DIR}/cmake/InstallManPage.cmake]==])"
+      COMPONENT runtime)
   endforeach()
-  add_custom_target(zx_man ALL DEPENDS ${ZX_MAN_PAGES})
-  install(FILES ${ZX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 
   # Desktop integration: documents open with `zorbanex play`; the file type
   # is known by its name (*.dmo) and its signature.
@@ -66,6 +60,12 @@ if(ZX_BUILD_PLAYER)
       COMPONENT runtime)
   endforeach()
 endif()
+
+# Documentation: the README and the JSON form of documents with the
+# programs, the plug-in contract with the SDK, all in one folder.
+set(ZX_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/zorbanex)
+install(FILES README.md toolkit/json/document_json.md DESTINATION ${ZX_INSTALL_DOC_DIR} COMPONENT runtime)
+install(FILES docs/plugins.md DESTINATION ${ZX_INSTALL_DOC_DIR} COMPONENT dev)
 
 # The plug-in SDK: headers, the interface target, the helper and its exports.
 foreach(header ${ZX_SDK_HEADERS})

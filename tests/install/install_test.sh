@@ -89,6 +89,13 @@ share/icons/hicolor/${size}x${size}/apps/zorbanex.png
 share/icons/hicolor/${size}x${size}/mimetypes/application-x-zorbanex-demo.png"
 done
 expected_files+="
+share/doc/zorbanex/README.md
+share/doc/zorbanex/document_json.md
+share/doc/zorbanex/plugins.md
+share/doc/zorbanex/copyright
+share/doc/zorbanex/changelog.Debian.gz
+share/doc/zorbanex-dev/copyright
+share/doc/zorbanex-dev/changelog.Debian.gz
 share/man/man1/zorbanex-player.1.gz
 share/man/man1/zorbanex.1.gz
 share/mime/packages/zorbanex.xml"
@@ -113,6 +120,49 @@ for page in zorbanex zorbanex-player; do
   expect_has "$man_text" ".TH $upper \"1\"" "man page of $page"
   expect_has "$man_text" "$page $version" "version in the man page of $page"
   expect_has "$man_text" '.SH "SEE ALSO"' "man page of $page"
+done
+
+# The pages are the installed programs' help: the installed plug-in folder,
+# no folder of the build; a section of its own for each subcommand with its
+# options (the viewer's keys in play's), exit status, environment, files.
+# The roff text without its escapes for fonts, spacing and hyphens.
+man_text() { gzip -dc "$PREFIX/share/man/man1/$1.1.gz" | sed -E 's/\\f[BIRP]//g; s/\\[,/]//g; s/\\-/-/g'; }
+man_section() { # PAGE TITLE: the lines of one section
+  man_text "$1" | awk -v title="$2" '/^\.SH / { on = ($0 == ".SH " title || $0 == ".SH \"" title "\"") } on'
+}
+for page in zorbanex zorbanex-player; do
+  text=$(man_text "$page")
+  for leak in "$BUILD" "$SOURCE" "(build tree)"; do
+    [[ "$text" != *"$leak"* ]] || fail "man page of $page names [$leak]"
+  done
+  for title in "EXIT STATUS" ENVIRONMENT FILES; do
+    [ -n "$(man_section "$page" "$title")" ] || fail "man page of $page has no $title"
+  done
+done
+expect_has "$(man_text zorbanex)" "$PREFIX/lib/zorbanex/plugins (installed)" "plug-in folder in the man page"
+expect_has "$(man_section zorbanex FILES)" "$PREFIX/lib/zorbanex/plugins/" "FILES of the man page"
+subcommands=$("$ZX" --help | awk '/^Subcommands:/ { on = 1; next } on && /^$/ { exit } on { print $1 }')
+[ -n "$subcommands" ] || fail "no subcommands in zorbanex --help"
+for sub in $subcommands; do
+  section=$(man_section zorbanex "ZORBANEX ${sub^^}")
+  expect_has "$section" "Usage: zorbanex $sub" "man page section of $sub"
+  expect_has "$section" "--help" "options in the man page section of $sub"
+done
+expect_has "$(man_section zorbanex "ZORBANEX RENDER")" "--output" "options of render in the man page"
+for key in Space Escape Tab; do
+  expect_has "$(man_section zorbanex "ZORBANEX PLAY")" "$key" "viewer keys in the man page"
+done
+# --help names the build tree's folders only where it runs from one.
+expect_has "$("$ZX" --help)" "$PREFIX/lib/zorbanex/plugins (installed)" "installed zorbanex --help"
+[[ "$("$ZX" --help)" != *"(build tree)"* ]] || fail "installed zorbanex --help names build-tree folders"
+expect_has "$("$BUILD/tools/zorbanex" --help)" "$BUILD/tools (build tree)" "zorbanex --help in the build tree"
+
+# The documentation beside them.
+for doc in README.md document_json.md plugins.md; do
+  [ -s "$PREFIX/share/doc/zorbanex/$doc" ] || fail "share/doc/zorbanex/$doc empty"
+done
+for package in zorbanex zorbanex-dev; do
+  expect_has "$(gzip -dc "$PREFIX/share/doc/$package/changelog.Debian.gz")" "$package ($version-" "changelog of $package"
 done
 
 desktop=$(cat "$PREFIX/share/applications/zorbanex.desktop")

@@ -5,8 +5,12 @@
 // standard error and their exit status, without writing anything.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <string>
 
 #include "classes/class_registry.h"
 #include "toolkit/session/plugin_search.h"
@@ -319,15 +323,41 @@ TEST(PluginSearch, FoldersComeInTheirOrder)
     };
     const std::string given = "mine";
     const std::string none;
-    EXPECT_EQ(paths(plugin_search_path(&given, "/p/bin", "/e")), std::vector<std::string>{"mine --plugins"});
-    EXPECT_EQ(paths(plugin_search_path(&none, "/p/bin", "/e")), std::vector<std::string>{});
-    EXPECT_EQ(paths(plugin_search_path(nullptr, "/p/bin", "/e1::rel/e2:")),
+    EXPECT_EQ(paths(plugin_search_path(&given, "/p/bin", true, "/e")), std::vector<std::string>{"mine --plugins"});
+    EXPECT_EQ(paths(plugin_search_path(&none, "/p/bin", true, "/e")), std::vector<std::string>{});
+    EXPECT_EQ(paths(plugin_search_path(nullptr, "/p/bin", true, "/e1::rel/e2:")),
               (std::vector<std::string>{"/e1 ZORBANEX_PLUGINS", "rel/e2 ZORBANEX_PLUGINS",
                                         "/p/lib/zorbanex/plugins installed", "/p/bin build tree", "/p build tree"}));
-    EXPECT_EQ(paths(plugin_search_path(nullptr, "/opt/zx/bin", nullptr)),
+    EXPECT_EQ(paths(plugin_search_path(nullptr, "/opt/zx/bin", true, nullptr)),
               (std::vector<std::string>{"/opt/zx/lib/zorbanex/plugins installed", "/opt/zx/bin build tree",
                                         "/opt/zx build tree"}));
-    EXPECT_EQ(paths(plugin_search_path(nullptr, "", nullptr)), std::vector<std::string>{});
+    // An installed program looks in no folder of its own or above it.
+    EXPECT_EQ(paths(plugin_search_path(nullptr, "/usr/bin", false, "/e")),
+              (std::vector<std::string>{"/e ZORBANEX_PLUGINS", "/usr/lib/zorbanex/plugins installed"}));
+    EXPECT_EQ(paths(plugin_search_path(nullptr, "", true, nullptr)), std::vector<std::string>{});
+}
+
+// A build tree is known by the marker beside the program, not by where it is.
+TEST(PluginSearch, BuildTreeIsKnownByItsMarker)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("zx_build_tree_" + std::to_string(::getpid()));
+    fs::create_directories(folder / "bin");
+    EXPECT_FALSE(zx::tools::is_build_tree((folder / "bin").string()));
+    std::ofstream(folder / "bin" / zx::tools::BUILD_TREE_MARKER) << "";
+    EXPECT_TRUE(zx::tools::is_build_tree((folder / "bin").string()));
+    EXPECT_FALSE(zx::tools::is_build_tree(folder.string())) << "the folder above a build tree's program";
+    EXPECT_FALSE(zx::tools::is_build_tree(""));
+    fs::remove_all(folder);
+}
+
+// The program built here says so in its help, with the build's folders.
+TEST(ToolCommand, HelpOfTheBuildTreeProgramListsTheBuildTree)
+{
+    const RunC run = run_tool({"--help"});
+    EXPECT_EQ(run.m_iExitCode, 0);
+    EXPECT_NE(run.m_sOut.find(" (build tree)\n"), std::string::npos) << run.m_sOut;
+    EXPECT_NE(run.m_sOut.find("\nExit status:\n"), std::string::npos) << run.m_sOut;
 }
 
 namespace {
@@ -382,7 +412,7 @@ TEST(PluginSearch, EnvironmentThenInstalledThenBuildTree)
     EXPECT_EQ(zug_origins(fromEnv), std::vector<std::string>(tree.size(), (own / "zug.so").string()));
 
     // An installed program finds bin/../lib/zorbanex/plugins, whatever the
-    // prefix.
+    // prefix, and neither looks in nor names folders of its own or above.
     const std::filesystem::path prefix = scratch() / "prefix";
     place(binary_dir() / "tools" / "zorbanex", prefix / "bin" / "zorbanex");
     place(built, prefix / "lib" / "zorbanex" / "plugins" / "zug.so");
@@ -392,10 +422,10 @@ TEST(PluginSearch, EnvironmentThenInstalledThenBuildTree)
               std::vector<std::string>(tree.size(), (prefix / "lib" / "zorbanex" / "plugins" / "zug.so").string()));
     const RunC help = run_tool({"--help"}, "ZORBANEX_PLUGINS=/somewhere", (prefix / "bin" / "zorbanex").string());
     EXPECT_NE(help.m_sOut.find("  /somewhere (ZORBANEX_PLUGINS)\n  " +
-                               (prefix / "lib" / "zorbanex" / "plugins").string() + " (installed)\n  " +
-                               (prefix / "bin").string() + " (build tree)\n"),
+                               (prefix / "lib" / "zorbanex" / "plugins").string() + " (installed)\n\n"),
               std::string::npos)
         << help.m_sOut;
+    EXPECT_EQ(help.m_sOut.find("(build tree)"), std::string::npos) << help.m_sOut;
 
     // --plugins replaces the search.
     EXPECT_TRUE(zug_origins(run_tool({"--plugins", own.string() + "/..", "classes"}, "ZORBANEX_PLUGINS=" +

@@ -21,8 +21,15 @@ std::string normal(const std::filesystem::path& path)
 
 } // namespace
 
+bool is_build_tree(const std::string& programFolder)
+{
+    std::error_code ec;
+    return !programFolder.empty() &&
+           std::filesystem::exists(std::filesystem::path(programFolder) / BUILD_TREE_MARKER, ec);
+}
+
 std::vector<PluginFolderC> plugin_search_path(const std::string* explicitFolder, const std::string& programFolder,
-                                              const char* environment)
+                                              bool buildTree, const char* environment)
 {
     std::vector<PluginFolderC> folders;
     if (explicitFolder) {
@@ -45,8 +52,10 @@ std::vector<PluginFolderC> plugin_search_path(const std::string* explicitFolder,
     if (!programFolder.empty()) {
         const std::filesystem::path program(programFolder);
         folders.push_back({normal(program / INSTALLED_PLUGINS), "installed"});
-        folders.push_back({normal(program), "build tree"});
-        folders.push_back({normal(program / ".."), "build tree"});
+        if (buildTree) {
+            folders.push_back({normal(program), "build tree"});
+            folders.push_back({normal(program / ".."), "build tree"});
+        }
     }
     return folders;
 }

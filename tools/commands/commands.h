@@ -25,6 +25,7 @@ struct ToolContextC {
     bool m_bPluginFolderGiven = false;
     // Where the program lies, for the installed and build-tree plug-ins.
     std::string m_sProgramFolder;
+    bool m_bBuildTree = false;
     int m_iExitCode = 0;
 
     // The folders the plug-in search looks in (toolkit/session/plugin_search.h).

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     app.fallthrough();
     zx::tools::ToolContextC context;
     context.m_sProgramFolder = zx::tools::program_folder();
+    context.m_bBuildTree = zx::tools::is_build_tree(context.m_sProgramFolder);
     app.add_option_function<std::string>(
         "--plugins",
         [&context](const std::string& folder) {

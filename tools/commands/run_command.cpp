@@ -10,7 +10,7 @@ namespace zx::tools {
 
 std::vector<PluginFolderC> ToolContextC::plugin_folders() const
 {
-    return plugin_search_path(m_bPluginFolderGiven ? &m_sPluginFolder : nullptr, m_sProgramFolder,
+    return plugin_search_path(m_bPluginFolderGiven ? &m_sPluginFolder : nullptr, m_sProgramFolder, m_bBuildTree,
                               std::getenv(PLUGINS_ENVIRONMENT));
 }
 
