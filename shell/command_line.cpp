@@ -95,6 +95,7 @@ const char* player_usage()
            "Exit codes: 0, 1 (bad switch, export or library failure), 2 (the setup dialog could not\n"
            "open: no window or no OpenGL context), 3 (player failed to initialize), 10 (demo or music\n"
            "failed to load), 255 (playback could not start: no window or OpenGL context for the demo).\n"
+           "\n"
            "Without a display, 'zorbanex render' draws a demo to a video instead.\n";
 }
 
