@@ -87,7 +87,7 @@ TEST_F(RenderCommandTest, BadTimesAreRefusedAlike)
             const std::string args = std::string(row.command) + " " + row.option + " '" + bad + "'";
             SCOPED_TRACE(args);
             const RunC r = run(m_sFolder, args);
-            EXPECT_EQ(r.m_iStatus, 1);
+            EXPECT_EQ(r.m_iStatus, 2);
             const std::string name = std::string(row.command).substr(0, std::string(row.command).find(' '));
             EXPECT_EQ(r.m_sOutput, "zorbanex " + name + ": " + row.option + " \"" + bad + "\": " + FORMS);
         }
@@ -123,7 +123,7 @@ TEST_F(RenderCommandTest, OutputChosenByName)
         SCOPED_TRACE(row.args);
         const RunC r = run(m_sFolder, std::string("render demo.json -q ") + row.args);
         if (!*row.made) {
-            EXPECT_EQ(r.m_iStatus, 1) << r.m_sOutput;
+            EXPECT_EQ(r.m_iStatus, 2) << r.m_sOutput;
             EXPECT_EQ(entries(), std::vector<std::string>{"demo.json"});
             continue;
         }

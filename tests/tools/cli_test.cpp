@@ -218,7 +218,7 @@ TEST(ToolCommand, JsonAndStandardStreamsEverywhere)
 
     // play reads its document again on reloads: standard input is refused.
     const RunC play = run_tool({"play", "-"}, "DISPLAY= WAYLAND_DISPLAY=");
-    EXPECT_EQ(play.m_iExitCode, 1);
+    EXPECT_EQ(play.m_iExitCode, 2);
     EXPECT_EQ(play.m_sErr,
               "zorbanex play: this command reads its document from a file, not from standard input (\"-\")\n");
 }
@@ -255,7 +255,7 @@ TEST(ToolCommand, EvalAtEveryTimeForm)
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.at);
         const RunC run = run_tool({"eval", "timed.json", "--at", r.at});
-        EXPECT_EQ(run.m_iExitCode, 1);
+        EXPECT_EQ(run.m_iExitCode, 2);
         EXPECT_EQ(run.m_sErr, r.err);
         EXPECT_EQ(run.m_sOut, "");
     }
