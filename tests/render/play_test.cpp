@@ -5,9 +5,7 @@
 // own executable with ZX_PLAY_WINDOW_TESTS).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,33 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RunC {
-    int m_iStatus = -1;
-    std::string m_sOutput; // standard output and error
-    double m_f64Seconds = 0.0;
-};
-
-// Runs `zorbanex ARGS` from `folder` through the shell.
-RunC run(const std::string& folder, const std::string& program, const std::string& args,
-         const std::string& environment = "")
-{
-    RunC r;
-    const std::string command = "cd '" + folder + "' && " + environment + " '" + program + "' " + args + " 2>&1";
-    const auto start = std::chrono::steady_clock::now();
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return r;
-    }
-    char buffer[512];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.m_sOutput.append(buffer, n);
-    const int status = pclose(pipe);
-    r.m_iStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.m_f64Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return r;
-}
+using rendertest::run;
+using rendertest::RunC;
 
 // The build's program, named by the build (ZX_ZORBANEX_PROGRAM).
 std::string zorbanex() { return ZX_ZORBANEX_PROGRAM; }

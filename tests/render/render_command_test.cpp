@@ -3,7 +3,6 @@
 // with nothing left behind by a refusal. Renders headless (label gl).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,28 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RunC {
-    int m_iStatus = -1;
-    std::string m_sOutput; // standard output and error
-};
+using rendertest::RunC;
 
 RunC run(const std::string& folder, const std::string& args)
 {
-    RunC r;
-    const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
-                                std::string(ZX_ZORBANEX_PROGRAM) + "' " + args + " 2>&1 < /dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return r;
-    }
-    char buffer[512];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.m_sOutput.append(buffer, n);
-    const int status = pclose(pipe);
-    r.m_iStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return rendertest::run(folder, ZX_ZORBANEX_PROGRAM, args + " < /dev/null", "env -u DISPLAY -u WAYLAND_DISPLAY");
 }
 
 class RenderCommandTest : public ::testing::Test {

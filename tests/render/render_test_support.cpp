@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "document/active_span.h"
@@ -153,6 +155,27 @@ std::string scratch_folder(const std::string& name)
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder.string();
+}
+
+RunC run(const std::string& folder, const std::string& program, const std::string& args,
+         const std::string& environment)
+{
+    RunC r;
+    const std::string command = "cd '" + folder + "' && " + environment + " '" + program + "' " + args + " 2>&1";
+    const auto start = std::chrono::steady_clock::now();
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return r;
+    }
+    char buffer[512];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.m_sOutput.append(buffer, n);
+    const int status = pclose(pipe);
+    r.m_iStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.m_f64Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r;
 }
 
 } // namespace rendertest

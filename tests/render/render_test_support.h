@@ -31,6 +31,16 @@ public:
 
 PluginClass::ClassDescC* time_bar_desc();
 
+// A program run through the shell from `folder`, with `environment` (an
+// `env ...` prefix or assignments) before it; standard error joins the output.
+struct RunC {
+    int m_iStatus = -1;
+    std::string m_sOutput;
+    double m_f64Seconds = 0.0;
+};
+RunC run(const std::string& folder, const std::string& program, const std::string& args,
+         const std::string& environment = "");
+
 constexpr uint8_t LAYOUT_R = 51, LAYOUT_G = 102, LAYOUT_B = 153; // layout colour (0.2, 0.4, 0.6)
 constexpr uint8_t BAR_B = 200;
 
