@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "builtin/image/picture_decoder.h"
 #include "foundation/chunk_status.h"
 
 namespace zx::tools {
@@ -91,10 +92,16 @@ ContentKindE content_kind(const uint8_t* d, size_t size)
         return ContentKindE::EMPTY;
     if (starts_with(d, size, DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH))
         return ContentKindE::DOCUMENT;
-    if (starts_with(d, size, "\xFF\xD8\xFF", 3))
+    // Pictures as the importer tells them apart, so both name the same files.
+    switch (detect_picture_format(d, size)) {
+    case PictureFormatE::JPEG:
         return ContentKindE::JPEG;
-    if (starts_with(d, size, "\x00\x00\x00\x0CjP  ", 8) || starts_with(d, size, "\xFF\x4F\xFF\x51", 4))
+    case PictureFormatE::JP2:
+    case PictureFormatE::J2K:
         return ContentKindE::JPEG_2000;
+    case PictureFormatE::UNKNOWN:
+        break;
+    }
     if (starts_with(d, size, "\x89PNG\r\n\x1A\n", 8))
         return ContentKindE::PNG;
     if (starts_with(d, size, "GIF87a", 6) || starts_with(d, size, "GIF89a", 6))
