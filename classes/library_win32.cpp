@@ -17,8 +17,13 @@
 // itself is the runtime's: its callbacks run; its template block (the
 // runtime's empty markers) gets no per-thread copy, since the system's
 // per-thread TLS arrays belong to the loader, so code compiled for native
-// TLS (MSVC's __declspec(thread)) must not be loaded this way. Threads that
-// start or end while the library is mapped are not announced to it.
+// TLS (MSVC's __declspec(thread)) must not be loaded this way.
+//
+// Threads starting and ending are announced to the libraries from memory as
+// the system loader announces them to its own (TLS callbacks, then the entry
+// point): the program's own TLS callback, which the system calls, passes the
+// news on. That is where the runtime inside a library frees a finished
+// thread's thread_local objects.
 #include "classes/library.h"
 
 #include <windows.h>
@@ -43,10 +48,17 @@ struct MappedLibraryC {
     PeMappingC m_rMapping;
     std::vector<HMODULE> m_rDependencies; // loaded for the imports, released on close
     bool m_bFunctionTable = false;
-    bool m_bAttached = false; // process attach announced, detach owed
+    bool m_bAttached = false;             // process attach announced, detach owed
+    MappedLibraryC* m_pNext = nullptr;    // in the list of libraries told of threads
 };
 
 namespace {
+
+// The libraries told of threads. Plain data, so it is there before any
+// constructor runs and after every destructor: threads come and go at any
+// time. Changed under the exclusive lock, walked under the shared one.
+SRWLOCK g_rThreadNewsLock = SRWLOCK_INIT;
+MappedLibraryC* g_pThreadNews = nullptr;
 
 // The system's text for an error code, without its line break.
 std::string system_message(DWORD code)
@@ -125,6 +137,40 @@ BOOL call_entry(const MappedLibraryC& m, DWORD reason)
                                                                        reason, nullptr);
 }
 
+void NTAPI announce_thread(PVOID, DWORD reason, PVOID)
+{
+    if (reason != DLL_THREAD_ATTACH && reason != DLL_THREAD_DETACH)
+        return;
+    ::AcquireSRWLockShared(&g_rThreadNewsLock);
+    for (const MappedLibraryC* m = g_pThreadNews; m; m = m->m_pNext) {
+        run_tls_callbacks(*m, reason);
+        call_entry(*m, reason);
+    }
+    ::ReleaseSRWLockShared(&g_rThreadNewsLock);
+}
+
+void start_thread_news(MappedLibraryC* m)
+{
+    ::AcquireSRWLockExclusive(&g_rThreadNewsLock);
+    m->m_pNext = g_pThreadNews;
+    g_pThreadNews = m;
+    ::ReleaseSRWLockExclusive(&g_rThreadNewsLock);
+}
+
+// Waits for announcements in progress, so none reaches the library once it
+// is being detached.
+void stop_thread_news(MappedLibraryC* m)
+{
+    ::AcquireSRWLockExclusive(&g_rThreadNewsLock);
+    for (MappedLibraryC** at = &g_pThreadNews; *at; at = &(*at)->m_pNext) {
+        if (*at == m) {
+            *at = m->m_pNext;
+            break;
+        }
+    }
+    ::ReleaseSRWLockExclusive(&g_rThreadNewsLock);
+}
+
 // Undoes whatever of the mapping was done: the library's own detach first,
 // while everything it may use is still there. The TLS callbacks hear of it
 // before the entry point, as on attach: the system loader's order both ways.
@@ -133,6 +179,7 @@ void release(MappedLibraryC* m)
     if (!m)
         return;
     if (m->m_bAttached) {
+        stop_thread_news(m);
         run_tls_callbacks(*m, DLL_PROCESS_DETACH);
         call_entry(*m, DLL_PROCESS_DETACH);
     }
@@ -150,10 +197,8 @@ void release(MappedLibraryC* m)
 uint8_t* allocate_image(const PeImageC& image)
 {
     const SIZE_T size = image.size_of_image();
-    void* at = nullptr;
-    if (image.image_base() <= UINTPTR_MAX)
-        at = ::VirtualAlloc(reinterpret_cast<void*>(static_cast<uintptr_t>(image.image_base())), size,
-                            MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* at = ::VirtualAlloc(reinterpret_cast<void*>(static_cast<uintptr_t>(image.image_base())), size,
+                              MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (!at)
         at = ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     return static_cast<uint8_t*>(at);
@@ -179,6 +224,11 @@ bool protect_pages(const PeImageC& image, uint8_t* base, std::string& error)
 }
 
 } // namespace
+
+// Between the runtime's first and last TLS callbacks, so the system calls it
+// for every thread of the program.
+extern "C" __attribute__((section(".CRT$XLY"), used)) const PIMAGE_TLS_CALLBACK zx_library_thread_news =
+    announce_thread;
 
 LibraryC::~LibraryC()
 {
@@ -352,6 +402,7 @@ bool LibraryC::open_memory(const void* image, size_t size, const char* nameForDe
         release(m);
         return false;
     }
+    start_thread_news(m);
     m_pMapped = m;
     return finish_open(m->m_pBase, "memory:" + name);
 }

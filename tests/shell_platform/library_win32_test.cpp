@@ -33,6 +33,7 @@ using LogF = void (*)(char*);
 using ThrowF = int (*)(int);
 using ThreadIdF = DWORD (*)();
 using VersionF = int (*)();
+using NewsF = DWORD (*)(int);
 
 // The test libraries lie beside the test program.
 std::string beside_program(const char* file)
@@ -138,6 +139,22 @@ TEST(LibraryWin32FromMemory, ThreadLocalIsPerThreadAndPerLoad)
     EXPECT_EQ(other[0], 1);
     EXPECT_EQ(other[1], 2);
     EXPECT_EQ(count(), 3);
+
+    // Threads are announced as to a library of the system loader's, and a
+    // finished thread's thread_local object is destroyed.
+    const auto news = entry<NewsF>(library, "zx_mapped_thread_news");
+    ASSERT_NE(news, nullptr);
+    const DWORD destroyed = news(2);
+    DWORD threadId = 0;
+    DWORD attachedSeen = 0;
+    std::thread([&] {
+        threadId = ::GetCurrentThreadId();
+        attachedSeen = news(0);
+        count();
+    }).join();
+    EXPECT_EQ(attachedSeen, threadId);
+    EXPECT_EQ(news(1), threadId);
+    EXPECT_EQ(news(2), destroyed + 1);
 
     // A second copy at once keeps counters of its own.
     LibraryC second;

@@ -1,7 +1,7 @@
 // A Windows library for the in-memory loader's tests, built with the
 // toolchain's own runtime linked in: static constructors, a C++ exception
 // thrown and caught inside, a thread_local counter, a TLS callback and a
-// DllMain whose order of calls the host can read. Built with
+// DllMain whose calls (process and thread news) the host can read. Built with
 // ZX_REFUSE_ATTACH its DllMain refuses to load.
 #include <windows.h>
 
@@ -42,7 +42,17 @@ void NTAPI on_tls(PVOID, DWORD reason, PVOID)
 // A dynamic initialiser: runs only if the runtime's start-up ran.
 const std::string g_sGreeting = std::string("mapped") + " library";
 
-thread_local int t_i32Calls = 0;
+// The last thread each announcement came for, and how many thread_local
+// objects were destroyed as their threads ended.
+DWORD g_uThreadAttached = 0;
+DWORD g_uThreadDetached = 0;
+int g_i32ThreadLocalsDestroyed = 0;
+
+struct CallCountC {
+    int m_i32Calls = 0;
+    ~CallCountC() { ++g_i32ThreadLocalsDestroyed; }
+};
+thread_local CallCountC t_rCalls;
 
 struct DepthError : std::runtime_error {
     int m_i32Depth;
@@ -71,6 +81,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 #endif
     } else if (reason == DLL_PROCESS_DETACH) {
         note('d');
+    } else if (reason == DLL_THREAD_ATTACH) {
+        g_uThreadAttached = ::GetCurrentThreadId();
+    } else if (reason == DLL_THREAD_DETACH) {
+        g_uThreadDetached = ::GetCurrentThreadId();
     }
     return TRUE;
 }
@@ -98,7 +112,14 @@ extern "C" __declspec(dllexport) const char* zx_mapped_greeting()
 // Calls made on the calling thread, this one included.
 extern "C" __declspec(dllexport) int zx_mapped_count()
 {
-    return ++t_i32Calls;
+    return ++t_rCalls.m_i32Calls;
+}
+
+// 0: the thread last announced as started, 1: as ended, 2: thread_local
+// objects destroyed.
+extern "C" __declspec(dllexport) DWORD zx_mapped_thread_news(int what)
+{
+    return what == 0 ? g_uThreadAttached : what == 1 ? g_uThreadDetached : DWORD(g_i32ThreadLocalsDestroyed);
 }
 
 // Throws from `limit` frames down and catches by base class; the depth the
