@@ -6,50 +6,16 @@
 #include <windows.h>
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/utf16.h"
+#include "tests/shell_win32/dialog_test_support.h"
 #include "shell/dialog_layout.h"
 #include "shell/setup_dialog.h"
 
 namespace zx {
 namespace {
-
-using StepF = std::function<void(SetupDialogProbeC&)>;
-
-SetupResultC run_dialog(SetupDialogOptionsC options, std::vector<StepF> steps)
-{
-    options.m_fDriver = [&steps](SetupDialogProbeC& probe) {
-        const size_t step = static_cast<size_t>(probe.step());
-        if (step < steps.size()) {
-            steps[step](probe);
-            return;
-        }
-        ADD_FAILURE() << "the dialog is still open after step " << steps.size();
-        probe.request_close();
-    };
-    return setup_dialog(options);
-}
-
-// The dialog this thread shows: the driver runs on the dialog's thread.
-HWND thread_dialog()
-{
-    HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM out) -> BOOL {
-            wchar_t name[16] = {};
-            GetClassNameW(window, name, 16);
-            if (std::wstring(name) != L"#32770")
-                return TRUE;
-            *reinterpret_cast<HWND*>(out) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
 
 std::wstring text_of(HWND window)
 {
@@ -63,13 +29,6 @@ std::wstring class_of(HWND window)
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
     return name;
-}
-
-RECT units(HWND dialog, int x, int y, int width, int height)
-{
-    RECT r{x, y, x + width, y + height};
-    MapDialogRect(dialog, &r);
-    return r;
 }
 
 RECT rect_in_dialog(HWND dialog, HWND control)
@@ -290,55 +249,21 @@ TEST(SetupDialogWin32Test, PreselectsTheCurrentResolutionIndexOrNothing)
 // (and this test program carries no bitmap 196) a dark square stands there.
 TEST(SetupDialogWin32Test, ShowsThePictureOrADarkSquareOnTheLeft)
 {
-    constexpr int32_t SIDE = 256;
-    std::vector<uint8_t> rgb(SIDE * SIDE * 3);
-    for (int32_t y = 0; y < SIDE; ++y)
-        for (int32_t x = 0; x < SIDE; ++x) {
-            uint8_t* px = &rgb[static_cast<size_t>((y * SIDE + x) * 3)];
-            const bool right = x >= SIDE / 2, bottom = y >= SIDE / 2;
-            px[0] = (!right && !bottom) || (right && bottom) ? 255 : 0;
-            px[1] = right ? 255 : 0;
-            px[2] = bottom ? 255 : 0;
-        }
-    using RgbT = std::array<uint8_t, 3>;
+    const std::vector<uint8_t> rgb = quadrant_picture();
+    const RgbT DARK{24, 24, 28};
     struct CaseC {
         const char* m_pName;
         DialogPictureC m_rPicture;
         std::array<RgbT, 4> m_rQuadrants; // TL, TR, BL, BR
     };
-    const RgbT DARK{24, 24, 28};
     const CaseC cases[] = {
-        {"picture", {rgb.data(), SIDE, SIDE, rgb.size()},
-         {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}}},
+        {"picture", {rgb.data(), 256, 256, rgb.size()}, {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}}},
         {"none", {}, {{DARK, DARK, DARK, DARK}}},
-        {"short data", {rgb.data(), SIDE, SIDE, rgb.size() - 1}, {{DARK, DARK, DARK, DARK}}},
+        {"short data", {rgb.data(), 256, 256, rgb.size() - 1}, {{DARK, DARK, DARK, DARK}}},
     };
     for (const CaseC& c : cases) {
         SCOPED_TRACE(c.m_pName);
-        SetupDialogOptionsC options;
-        options.m_rPicture = c.m_rPicture;
-        DialogCaptureC frame;
-        RECT area{};
-        run_dialog(options, {
-            [](SetupDialogProbeC& p) { p.request_capture(); },
-            [&](SetupDialogProbeC& p) {
-                ASSERT_NE(p.capture(), nullptr);
-                frame = *p.capture();
-                area = units(thread_dialog(), 0, 0, 171, 146);
-                p.press_escape();
-            },
-        });
-        int32_t width = 0, height = 0;
-        ASSERT_GT(frame.m_i32Width, area.right);
-        ASSERT_GE(frame.m_i32Height, area.bottom);
-        width = area.right;
-        height = area.bottom;
-        const int32_t xs[] = {width / 4, width * 3 / 4}, ys[] = {height / 4, height * 3 / 4};
-        for (int32_t q = 0; q < 4; ++q) {
-            const size_t at = static_cast<size_t>((ys[q / 2] * frame.m_i32Width + xs[q % 2]) * 3);
-            const RgbT seen{frame.m_rRgb[at], frame.m_rRgb[at + 1], frame.m_rRgb[at + 2]};
-            EXPECT_EQ(seen, c.m_rQuadrants[static_cast<size_t>(q)]) << "quadrant " << q;
-        }
+        EXPECT_EQ(picture_quadrants(c.m_rPicture), c.m_rQuadrants);
     }
 }
 
