@@ -41,7 +41,8 @@ float clamp_progress(float value)
 HWND open_window(const std::string& title, const DialogPictureC& picture, DialogPictureBitmapC& bitmap,
                  HWND* progress_bar)
 {
-    HWND dialog = CreateDialogParamW(dialog_module(), MAKEINTRESOURCEW(ZX_DIALOG_LOADING), nullptr, nullptr, 0);
+    HWND dialog =
+        CreateDialogParamW(dialog_module(), MAKEINTRESOURCEW(ZX_DIALOG_LOADING), nullptr, nullptr, 0);
     if (!dialog) {
         debug_printf("Loading window not shown: %.200s\n",
                      last_error_text("dialog 101 could not be created").c_str());

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "foundation/message_sink.h"
 #include "foundation/utf16.h"
@@ -39,10 +40,12 @@ void install_message_presenter()
 {
     const DWORD main_thread = GetCurrentThreadId();
     set_message_presenter([main_thread](const MessageC& message) {
-        if (GetCurrentThreadId() == main_thread && boxes_visible() &&
-            MessageBoxW(nullptr, utf8_to_wide(message.m_sText).c_str(), utf8_to_wide(message.m_sCaption).c_str(),
-                        MB_OK | box_icon(message.m_eIcon)) != 0)
-            return;
+        if (GetCurrentThreadId() == main_thread && boxes_visible()) {
+            const std::wstring text = utf8_to_wide(message.m_sText);
+            const std::wstring caption = utf8_to_wide(message.m_sCaption);
+            if (MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | box_icon(message.m_eIcon)) != 0)
+                return;
+        }
         std::fprintf(stderr, "%s: %s\n", message.m_sCaption.c_str(), message.m_sText.c_str());
     });
 }

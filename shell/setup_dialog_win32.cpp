@@ -10,8 +10,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <vector>
+#include <string>
 
 #include "foundation/utf16.h"
 #include "shell/dialog_resources.h"
@@ -181,8 +180,10 @@ void init_dialog(SetupStateC& s)
     CheckDlgButton(s.m_hDialog, ZX_CONTROL_FULLSCREEN, BST_CHECKED);
     set_window_text_utf8(s.m_hDialog, options.m_sTitle);
     HWND list = s.list();
-    for (size_t i = 0; i < RESOLUTIONS.size(); ++i)
-        SendMessageW(list, CB_INSERTSTRING, i, reinterpret_cast<LPARAM>(utf8_to_wide(RESOLUTIONS[i].m_pText).c_str()));
+    for (size_t i = 0; i < RESOLUTIONS.size(); ++i) {
+        const std::wstring text = utf8_to_wide(RESOLUTIONS[i].m_pText);
+        SendMessageW(list, CB_INSERTSTRING, i, reinterpret_cast<LPARAM>(text.c_str()));
+    }
     SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(initial_selection(options.m_i32Resolution)), 0);
     s.m_rPicture.show(s.m_hDialog, options.m_rPicture);
     if (options.m_fDriver)
@@ -251,8 +252,8 @@ bool ProbeC::click_list_entry(int32_t index)
     if (!GetComboBoxInfo(m_rState.list(), &info) || !info.hwndList)
         return false;
     RECT item{}, client{};
-    if (SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) ==
-        LB_ERR)
+    if (SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(&item)) == LB_ERR)
         return false;
     GetClientRect(info.hwndList, &client);
     const POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};

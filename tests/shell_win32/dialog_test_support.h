@@ -90,6 +90,7 @@ inline std::array<RgbT, 4> picture_quadrants(const DialogPictureC& picture)
 }
 
 // A 256 x 256 picture in four plain quadrants: red, green, blue, white.
+inline const std::array<RgbT, 4> QUADRANT_PICTURE_COLOURS{{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}};
 inline std::vector<uint8_t> quadrant_picture()
 {
     constexpr int32_t SIDE = 256;

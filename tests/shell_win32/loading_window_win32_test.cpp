@@ -47,7 +47,7 @@ TEST(LoadingWindowWin32Test, ShowsTheDisabledControlsAndFollowsTheProgress)
     const DWORD main_thread = GetCurrentThreadId();
     DWORD window_thread = 0;
     std::vector<int> positions;
-    const int32_t result = run_with_loading_window("kestrune loading", {}, [&](const ProgressF& progress) -> int32_t {
+    const auto load = [&](const ProgressF& progress) -> int32_t {
         HWND dialog = FindWindowW(L"#32770", TITLE);
         seen = dialog;
         if (!dialog)
@@ -64,7 +64,8 @@ TEST(LoadingWindowWin32Test, ShowsTheDisabledControlsAndFollowsTheProgress)
         EXPECT_EQ(SendDlgItemMessageW(dialog, 1003, CB_GETCOUNT, 0, 0), 0);
         HWND text = GetDlgItem(dialog, 1101);
         EXPECT_EQ(text_of(text), L"loading...");
-        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(text, GWL_STYLE)) & SS_TYPEMASK, static_cast<DWORD>(SS_RIGHT));
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(text, GWL_STYLE)) & SS_TYPEMASK,
+                  static_cast<DWORD>(SS_RIGHT));
 
         HWND bar = GetDlgItem(dialog, 1102);
         EXPECT_NE(bar, nullptr);
@@ -75,8 +76,8 @@ TEST(LoadingWindowWin32Test, ShowsTheDisabledControlsAndFollowsTheProgress)
             positions.push_back(static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)));
         }
         return 42;
-    });
-    EXPECT_EQ(result, 42);
+    };
+    EXPECT_EQ(run_with_loading_window("kestrune loading", {}, load), 42);
     ASSERT_NE(seen, nullptr) << "no loading window";
     EXPECT_EQ(window_thread, main_thread);
     EXPECT_EQ(positions, (std::vector<int>{250, 500, 1000}));

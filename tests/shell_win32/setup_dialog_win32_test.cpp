@@ -108,7 +108,8 @@ TEST(SetupDialogWin32Test, TemplateHasTheControlsTextsSizesAndFontOfTheLayout)
         HWND picture = GetDlgItem(dialog, 1100);
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(class_of(picture), L"Static");
-        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(picture, GWL_STYLE)) & SS_TYPEMASK, static_cast<DWORD>(SS_BITMAP));
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(picture, GWL_STYLE)) & SS_TYPEMASK,
+                  static_cast<DWORD>(SS_BITMAP));
         const RECT want = units(dialog, 0, 0, 171, 146);
         const RECT got = rect_in_dialog(dialog, picture);
         EXPECT_EQ(got.right - got.left, want.right - want.left);
@@ -257,7 +258,7 @@ TEST(SetupDialogWin32Test, ShowsThePictureOrADarkSquareOnTheLeft)
         std::array<RgbT, 4> m_rQuadrants; // TL, TR, BL, BR
     };
     const CaseC cases[] = {
-        {"picture", {rgb.data(), 256, 256, rgb.size()}, {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}}},
+        {"picture", {rgb.data(), 256, 256, rgb.size()}, QUADRANT_PICTURE_COLOURS},
         {"none", {}, {{DARK, DARK, DARK, DARK}}},
         {"short data", {rgb.data(), 256, 256, rgb.size() - 1}, {{DARK, DARK, DARK, DARK}}},
     };

@@ -28,7 +28,7 @@ TEST(TemplatePictureWin32Test, ShowsBitmap196UnlessAUsablePictureIsGiven)
     const CaseC cases[] = {
         {"none", {}, TEMPLATE_QUADRANTS},
         {"short data", {rgb.data(), 256, 256, rgb.size() - 1}, TEMPLATE_QUADRANTS},
-        {"picture", {rgb.data(), 256, 256, rgb.size()}, {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}}},
+        {"picture", {rgb.data(), 256, 256, rgb.size()}, QUADRANT_PICTURE_COLOURS},
     };
     for (const CaseC& c : cases) {
         SCOPED_TRACE(c.m_pName);
