@@ -4,8 +4,12 @@
 // plays, exits or closes the window. Main thread only.
 //
 // A driver callback lets tests work the dialog without a human: it is called
-// whenever the dialog has drawn a few frames with no input left to apply, and
+// whenever the dialog has drawn a few frames with no input left to apply (on
+// Windows: whenever its message queue was found empty twice in a row), and
 // its clicks and keys go through the window's event queue like a user's.
+//
+// Back ends: setup_dialog.cpp (SDL and Dear ImGui), setup_dialog_win32.cpp
+// (modal dialog 102 of the program's resources, dialogs.rc).
 #pragma once
 
 #include <cstdint>
