@@ -10,10 +10,10 @@
 
 #include "classes/dll_interface.h"
 #include "foundation/debug_sink.h"
+#include "foundation/library_names.h"
 
 namespace {
 constexpr const char* INTERNAL_LIBRARY_NAME = "<internal>";
-constexpr const char* PLUGIN_EXTENSION = ".so";
 
 // Names in the current folder that end in the plug-in extension, sorted so
 // that the first of two libraries with the same class id is predictable.
@@ -21,7 +21,7 @@ std::vector<std::string> list_plugin_files()
 {
     std::vector<std::string> names;
     std::error_code ec;
-    const std::string ext = PLUGIN_EXTENSION;
+    const std::string ext = zx::LIBRARY_SUFFIX;
     for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)

@@ -34,11 +34,13 @@ bool env_is(const char* name, const char* value)
     return v && std::strcmp(v, value) == 0;
 }
 
+#ifndef _WIN32
 bool env_set(const char* name)
 {
     const char* v = std::getenv(name);
     return v && *v;
 }
+#endif
 
 // The back end init_device uses now, initialised; none when it cannot be had.
 GLSurfaceBackendC* choose_backend()

@@ -143,10 +143,6 @@ private:
 
 // ---- leaving full screen when the program ends without tearing down ----
 
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction s_rPreviousActions[3];
-bool s_bHandlersInstalled = false;
-
 // True when a display mode had to be given back.
 bool restore_display_now()
 {
@@ -166,6 +162,13 @@ void on_exit_restore()
 {
     restore_display_now();
 }
+
+// Windows gives the display mode back itself when a process ends, however
+// it ends; elsewhere a signal must do it.
+#ifndef _WIN32
+constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction s_rPreviousActions[3];
+bool s_bHandlersInstalled = false;
 
 void on_signal_restore(int signal)
 {
@@ -190,12 +193,15 @@ void on_signal_restore(int signal)
     }
 }
 
+#endif
+
 void install_restore_handlers()
 {
     if (s_bHandlersInstalled)
         return;
     s_bHandlersInstalled = true;
     std::atexit(on_exit_restore);
+#ifndef _WIN32
     for (size_t i = 0; i < std::size(HANDLED_SIGNALS); ++i) {
         sigaction(HANDLED_SIGNALS[i], nullptr, &s_rPreviousActions[i]);
         // A signal the program ignores (nohup) stays ignored.
@@ -207,6 +213,7 @@ void install_restore_handlers()
         sigemptyset(&action.sa_mask);
         sigaction(HANDLED_SIGNALS[i], &action, nullptr);
     }
+#endif
 }
 
 // ---- back end ----

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "foundation/library_names.h"
 #include "zorbanex_version.h"
 
 namespace zx {
@@ -73,10 +74,10 @@ const char* player_usage()
            "with its music. Escape ends it.\n"
            "\n"
            "At most one switch (any case):\n"
-           "  /ed   write the libraries fmod.so and zug.so next to the program, then exit\n"
+           "  /ed   write the libraries fmod" ZX_LIBRARY_SUFFIX " and zug" ZX_LIBRARY_SUFFIX " next to the program, then exit\n"
            "  /em   write the demo (demo.dmo) and its music (music.mp3) next to the program, then exit\n"
            "  /ea   write all four, then exit\n"
-           "  /sd   play with the libraries fmod.so and zug.so of the current folder\n"
+           "  /sd   play with the libraries fmod" ZX_LIBRARY_SUFFIX " and zug" ZX_LIBRARY_SUFFIX " of the current folder\n"
            "  /sm   play demo.dmo and music.mp3 of the current folder\n"
            "  /sa   both\n"
            "  --help, -h   this text\n"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/library_names.h"
+
 namespace zx {
 
 // Resource types and names of the player's embedded files.
@@ -21,9 +23,7 @@ constexpr const char* RES_DIALOG_PICTURE = "196";
 constexpr const char* RES_TYPE_TEXT = "TEXT";
 constexpr const char* RES_TITLE = "TITLE";
 
-// File names of the disk copies.
-constexpr const char* SOUND_LIBRARY_FILE = "fmod.so";
-constexpr const char* EFFECT_LIBRARY_FILE = "zug.so";
+// File names of the disk copies (the libraries' in foundation/library_names.h).
 constexpr const char* DOCUMENT_FILE = "demo.dmo";
 constexpr const char* MUSIC_FILE = "music.mp3";
 
