@@ -66,7 +66,7 @@ void write_trace_file(const std::string& sText)
     std::fclose(pFile);
 }
 
-void trace_result(intmax_t iResult) { trace_write(" = %jd\n", iResult); }
+void trace_result(intmax_t iResult) { trace_write(" = %lld\n", static_cast<long long>(iResult)); }
 
 } // namespace
 

@@ -1,16 +1,20 @@
-// Text at the edge of Windows: UTF-8 to and from the wide calls' UTF-16, and
+// Text at the edge of Windows: UTF-8 to and from the wide calls' UTF-16;
 // file names outside any code page passed as UTF-8 to the narrow calls,
 // which the program's manifest (UTF-8 as the active code page, linked into
-// this test too) makes take UTF-8.
+// this test too) makes take UTF-8, and to std::filesystem through
+// file_path.h; files made only when new.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "foundation/exclusive_file.h"
+#include "foundation/file_path.h"
 #include "foundation/utf16.h"
 
 namespace {
@@ -41,8 +45,8 @@ TEST(Utf16Test, ConvertsBothWays)
 }
 
 // Rule: a name no single-byte code page can spell, made with the wide call,
-// opens through std::fopen, std::ifstream and std::filesystem when given
-// as UTF-8.
+// opens through std::fopen and std::ifstream when given as UTF-8, and
+// through std::filesystem when it passes through file_path.
 TEST(Utf16Test, NarrowCallsTakeUtf8Names)
 {
     EXPECT_EQ(GetACP(), UINT(CP_UTF8)) << "the manifest's active code page";
@@ -72,13 +76,13 @@ TEST(Utf16Test, NarrowCallsTakeUtf8Names)
     stream.close();
 
     namespace fs = std::filesystem;
-    const fs::path path(reinterpret_cast<const char8_t*>(name.c_str()));
+    const fs::path path = zx::file_path(name);
     EXPECT_EQ(path.wstring(), wideName);
-    EXPECT_TRUE(fs::exists(fs::path(name))) << "a path made from the narrow name";
+    EXPECT_EQ(zx::path_text(path), name);
     EXPECT_EQ(fs::file_size(path), 4u);
     bool listed = false;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder)))
-        listed = listed || zx::wide_to_utf8(entry.path().filename().wstring()) == "\xC3\x84rger_\xE6\x96\x87\xE5\xAD\x97.dmo";
+    for (const fs::directory_entry& entry : fs::directory_iterator(path.parent_path()))
+        listed = listed || zx::path_text(entry.path().filename()) == "\xC3\x84rger_\xE6\x96\x87\xE5\xAD\x97.dmo";
     EXPECT_TRUE(listed);
 
     const std::string renamed = name + ".old";
@@ -86,6 +90,28 @@ TEST(Utf16Test, NarrowCallsTakeUtf8Names)
     EXPECT_EQ(std::remove(renamed.c_str()), 0);
     EXPECT_EQ(GetFileAttributesW(wideName.c_str()), INVALID_FILE_ATTRIBUTES);
     RemoveDirectoryW(folder.c_str());
+}
+
+// Rule: an exclusive file is made only when the name is free; a second one
+// of the same name fails with EEXIST and leaves the first file as it was.
+TEST(Utf16Test, ExclusiveFileOnlyWhenNew)
+{
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    const std::string name = zx::wide_to_utf8(temp) + "zx-new-\xC3\x84-" + std::to_string(GetCurrentProcessId());
+    std::remove(name.c_str());
+    std::FILE* first = zx::open_exclusive(name);
+    ASSERT_NE(first, nullptr);
+    EXPECT_GE(std::fputs("first", first), 0);
+    std::fclose(first);
+    errno = 0;
+    std::FILE* second = zx::open_exclusive(name);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(errno, EEXIST);
+    if (second)
+        std::fclose(second);
+    EXPECT_EQ(std::filesystem::file_size(zx::file_path(name)), 5u) << "the first file is untouched";
+    std::remove(name.c_str());
 }
 
 } // namespace

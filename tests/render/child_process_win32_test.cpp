@@ -19,8 +19,8 @@ using zx::tools::ChildProcessC;
 
 namespace {
 
-const std::string CHILD = ZX_TEST_CHILD;
 constexpr const char* CHILD_NAME = "zx_win32_test_child"; // beside the test program
+const std::string CHILD = zx::tools::program_folder() + "\\" + CHILD_NAME + ".exe";
 
 std::string temp_name(const std::string& stem)
 {

@@ -86,7 +86,8 @@ TEST(ToolPlatformWin32Test, TemporaryFilesArePrivateAndGoWithTheirObject)
 // a terminal gives it none.
 TEST(ToolPlatformWin32Test, InterruptIsNotedWhileTheGuardLives)
 {
-    std::wstring line = L"\"" + zx::utf8_to_wide(ZX_TEST_CHILD) + L"\" interrupt";
+    const std::string child = zx::tools::program_folder() + "\\zx_win32_test_child.exe";
+    std::wstring line = L"\"" + zx::utf8_to_wide(child) + L"\" interrupt";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;

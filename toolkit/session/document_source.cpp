@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "foundation/file_path.h"
 #include "toolkit/json/document_build.h"
 #include "toolkit/json/json_reader.h"
 #include "toolkit/session/tool_session.h"
@@ -31,7 +32,7 @@ DocumentSourceC::DocumentSourceC(std::string path, DocumentFormE form, bool stan
 {
     if (is_standard_stream(m_sPath) && !standardInput)
         throw UsageErrorC("this command reads its document from a file, not from standard input (\"-\")");
-    std::string ext = std::filesystem::path(m_sPath).extension().string();
+    std::string ext = path_text(file_path(m_sPath).extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     m_bJson = form == DocumentFormE::JSON || ext == ".json";
@@ -56,8 +57,8 @@ std::vector<uint8_t> DocumentSourceC::from_file_bytes(std::vector<uint8_t> bytes
     if (!m_bJson && !(standardInput && looks_like_json(bytes)))
         return bytes;
     BuildOptionsC options;
-    const std::filesystem::path path(m_sPath);
-    options.m_sBaseFolder = !standardInput && path.has_parent_path() ? path.parent_path().string() : std::string(".");
+    const std::filesystem::path path = file_path(m_sPath);
+    options.m_sBaseFolder = !standardInput && path.has_parent_path() ? path_text(path.parent_path()) : std::string(".");
     std::vector<std::string> files = {m_sPath};
     options.m_pSourcesRead = &files;
     std::vector<uint8_t> document;
