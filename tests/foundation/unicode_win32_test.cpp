@@ -53,6 +53,8 @@ TEST(Utf16Test, NarrowCallsTakeUtf8Names)
     wchar_t temp[MAX_PATH + 1];
     ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
     const std::wstring folder = std::wstring(temp) + L"zx-unicode-" + std::to_wstring(GetCurrentProcessId());
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec); // left by an earlier run that failed
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     const std::wstring wideName = folder + L"\\\u00C4rger_\u6587\u5B57.dmo";
     const HANDLE file = CreateFileW(wideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);

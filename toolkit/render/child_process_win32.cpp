@@ -1,7 +1,7 @@
 // Windows back end of ChildProcessC: CreateProcessW with the read end of an
-// anonymous pipe as the child's standard input. Only that end and copies of
-// our standard output and error are inheritable, so the encoder sees the end
-// of its input when we close our end. The child shares our console, so
+// anonymous pipe as the child's standard input. That end and copies of our
+// standard output and error are made inheritable, our end is not, so the
+// encoder sees the end of its input when we close ours. The child shares our console, so
 // Ctrl-C reaches it as well. A child that stops reading shows up as a failed
 // WriteFile (broken pipe); Windows has no signal to ignore.
 #include "toolkit/render/child_process.h"

@@ -10,6 +10,7 @@
 #include "foundation/file_path.h"
 #include "toolkit/json/document_build.h"
 #include "toolkit/json/json_reader.h"
+#include "toolkit/session/tool_platform.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
@@ -82,6 +83,7 @@ std::vector<uint8_t> open_document(const std::string& path, ClassRegistryC* regi
 
 std::vector<uint8_t> read_standard_input()
 {
+    use_binary_mode(stdin);
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];
     size_t n = 0;

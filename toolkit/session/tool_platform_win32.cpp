@@ -1,11 +1,14 @@
 // Windows back end of tool_platform.h: GetModuleFileNameW for the program
-// file, the console mode for the terminal, a console control handler for
-// Ctrl-C, Ctrl-Break and closing the console window, and CreateFileW with
-// CREATE_NEW and a DACL naming only the current user for temporary files.
+// file, the console mode for the terminal, _setmode for binary standard
+// streams, a console control handler for Ctrl-C, Ctrl-Break and closing the
+// console window, and CreateFileW with CREATE_NEW and a DACL naming only the
+// current user for temporary files.
 #include "toolkit/session/tool_platform.h"
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <sddl.h>
 
 #include <atomic>
@@ -40,6 +43,8 @@ bool stderr_is_terminal()
     const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
     return handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
+
+void use_binary_mode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 namespace {
 
