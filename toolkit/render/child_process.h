@@ -24,8 +24,9 @@ public:
 
     // Starts argv[0], looked up through PATH (on Windows: beside the
     // program, then PATH, with ".exe" added to a name without extension),
-    // with the other strings as its arguments. False with error() set on failure; not_found() tells a
-    // program that is not installed from other failures.
+    // with the other strings as its arguments. False with error() set on
+    // failure; not_found() tells a program that is not installed from
+    // other failures.
     bool start(const std::vector<std::string>& argv);
     bool is_running() const { return m_iProcess != -1; }
 
