@@ -10,6 +10,7 @@
 
 #include "classes/dll_interface.h"
 #include "foundation/debug_sink.h"
+#include "foundation/file_path.h"
 #include "foundation/library_names.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::vector<std::string> list_plugin_files()
     std::error_code ec;
     const std::string ext = zx::LIBRARY_SUFFIX;
     for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+        std::string name = zx::path_text(it->path().filename());
         if (name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
             names.push_back(std::move(name));
     }
@@ -55,7 +56,7 @@ void ClassRegistryC::load_plugin_folder(const char* folderName, const std::funct
     const bool remembered = !ec;
 
     if (folderName && *folderName) {
-        fs::current_path(folderName, ec);
+        fs::current_path(zx::file_path(folderName), ec);
         if (!ec) {
             for (const std::string& name : list_plugin_files()) {
                 if (!accept(name))

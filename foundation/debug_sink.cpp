@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/debugger_output.h"
+
 namespace zx {
 
 namespace {
@@ -29,6 +31,7 @@ void debug_output(const std::string& text)
         g_pCapture->m_sText += text;
     if (debug_to_stderr())
         std::fputs(text.c_str(), stderr);
+    debugger_output(text);
 }
 
 void debug_printf(const char* format, ...)

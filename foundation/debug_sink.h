@@ -1,6 +1,8 @@
 // Debug sink: developer texts ("Loading plugin %s...\n", "Device Create\n",
 // sound trace lines). Silent by default; ZORBANEX_DEBUG=1 sends them to
-// standard error; tests capture them with DebugCaptureC. Thread-safe, since
+// standard error; a debugger watching the process sees them where the
+// platform has such a channel (debugger_output.h); tests capture them with
+// DebugCaptureC. Thread-safe, since
 // the sound library's threads may report too.
 #pragma once
 

@@ -1,6 +1,11 @@
 #include "gldevice/gl_device.h"
 
 #include <GL/gl.h>
+// Windows' gl.h brings in windows.h, whose ERROR macro would replace
+// MessageIconE::ERROR below.
+#ifdef ERROR
+#undef ERROR
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -42,17 +47,24 @@ bool env_set(const char* name)
 }
 #endif
 
+// Whether windows can be shown here: on Windows every session has its
+// desktop; elsewhere a display server must be named.
+bool display_named()
+{
+#ifdef _WIN32
+    return true;
+#else
+    return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
+#endif
+}
+
 // The back end init_device uses now, initialised; none when it cannot be had.
 GLSurfaceBackendC* choose_backend()
 {
     GLSurfaceKindE kind = s_eSurfaceKind;
     if (kind == GLSurfaceKindE::AUTO && env_is("ZORBANEX_HEADLESS", "1"))
         kind = GLSurfaceKindE::HEADLESS;
-#ifdef _WIN32
-    const bool haveDisplay = true; // a desktop always exists
-#else
-    const bool haveDisplay = env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
-#endif
+    const bool haveDisplay = display_named();
     std::string error;
     GLSurfaceBackendC* backend = nullptr;
     if (kind == GLSurfaceKindE::WINDOW) {

@@ -105,7 +105,11 @@ const char* player_version() { return "zorbanex-player " ZX_VERSION_TEXT "\n"; }
 std::string program_folder(const char* argv0)
 {
     const std::string path = argv0 ? argv0 : "";
+#ifdef _WIN32
+    const size_t slash = path.find_last_of("/\\");
+#else
     const size_t slash = path.find_last_of('/');
+#endif
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 

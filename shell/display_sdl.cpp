@@ -15,12 +15,17 @@ namespace zx {
 
 bool display_named()
 {
+#ifdef _WIN32
+    // Every Windows session has its desktop.
+    return true;
+#else
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
         if (value && *value)
             return true;
     }
     return false;
+#endif
 }
 
 bool display_available()

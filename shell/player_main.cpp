@@ -12,6 +12,7 @@
 #include "classes/library.h"
 #include "classes/plugin_api.h"
 #include "foundation/message_sink.h"
+#include "foundation/program_arguments.h"
 #include "gldevice/gl_device.h"
 #include "player/builtin_classes.h"
 #include "player/player.h"
@@ -69,6 +70,9 @@ int32_t fail(LoadFailureC& failure, std::string text, int code)
 
 int main(int argc, char** argv)
 {
+    zx::ProgramArgumentsC arguments(argc, argv);
+    argc = arguments.count();
+    argv = arguments.values();
     if (!zx::messages_to_stderr_only())
         zx::install_message_presenter();
     const zx::PlayerSwitchesC sw = zx::parse_player_switches(argc, argv);

@@ -3,7 +3,9 @@
 // watched, not the files themselves, so editors that save by writing a new
 // file and renaming it over the old one are seen too, and a deleted file
 // that comes back is picked up again. One back end per platform
-// (file_watcher_inotify.cpp on Linux). Main thread; never blocks.
+// (file_watcher_inotify.cpp on Linux, file_watcher_win32.cpp on Windows,
+// where the system hands its notices over a moment after the change, so a
+// change may show a poll later). Main thread; never blocks.
 #pragma once
 
 #include <memory>

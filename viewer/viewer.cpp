@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/scene.h"
+#include "foundation/file_path.h"
 #include "foundation/frame_time.h"
 #include "foundation/message_sink.h"
 #include "gldevice/device_window.h"
@@ -64,7 +65,7 @@ std::vector<std::string> split_lines(const std::string& text)
 
 std::string window_title(const std::string& documentPath)
 {
-    const std::string name = std::filesystem::path(documentPath).filename().string();
+    const std::string name = path_text(file_path(documentPath).filename());
     return (name.empty() ? documentPath : name) + " - Zorbanex Player";
 }
 

@@ -10,6 +10,7 @@
 #include "document/import_list.h"
 #include "document/importable.h"
 #include "document/scene.h"
+#include "foundation/file_path.h"
 #include "foundation/memory_chunk_writer.h"
 #include "gldevice/device_base.h"
 #include "toolkit/json/block_ptr.h"
@@ -244,13 +245,13 @@ std::vector<uint8_t> DocumentBuilderC::jpg_body(const JsonNodeC& body)
     if (auto source = body.find("source")) {
         if (!m_rOptions.m_bReadSources)
             source->fail("reading source files is not allowed here");
-        const std::filesystem::path path(source->as_text());
-        fileName = path.filename().string();
-        const std::filesystem::path full = path.is_absolute() ? path : std::filesystem::path(m_rOptions.m_sBaseFolder) / path;
+        const std::filesystem::path path = file_path(source->as_text());
+        fileName = path_text(path.filename());
+        const std::filesystem::path full = path.is_absolute() ? path : file_path(m_rOptions.m_sBaseFolder) / path;
         if (m_rOptions.m_pSourcesRead)
-            m_rOptions.m_pSourcesRead->push_back(full.string());
+            m_rOptions.m_pSourcesRead->push_back(path_text(full));
         try {
-            data = read_file(full.string());
+            data = read_file(path_text(full));
         } catch (const ToolErrorC& e) {
             source->fail(e.what());
         }

@@ -70,7 +70,7 @@ bool ChildProcessC::start(const std::vector<std::string>& argv)
         m_sError = "cannot start " + argv[0] + ": " + std::strerror(result);
         return false;
     }
-    m_iPid = pid;
+    m_iProcess = pid;
     m_iInput = fds[1];
     return true;
 }
@@ -81,7 +81,7 @@ bool ChildProcessC::write(const void* data, size_t size)
         return false;
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(m_iInput, p, size);
+        const ssize_t n = ::write(static_cast<int>(m_iInput), p, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -96,17 +96,17 @@ bool ChildProcessC::write(const void* data, size_t size)
 int ChildProcessC::finish()
 {
     if (m_iInput >= 0) {
-        close(m_iInput);
+        close(static_cast<int>(m_iInput));
         m_iInput = -1;
     }
-    if (m_iPid <= 0)
+    if (m_iProcess <= 0)
         return -1;
     int status = 0;
     pid_t r = -1;
     do {
-        r = waitpid(m_iPid, &status, 0);
+        r = waitpid(static_cast<pid_t>(m_iProcess), &status, 0);
     } while (r < 0 && errno == EINTR);
-    m_iPid = -1;
+    m_iProcess = -1;
     if (r < 0)
         return -1;
     if (WIFEXITED(status))

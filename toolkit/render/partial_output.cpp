@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/exclusive_file.h"
+#include "foundation/file_path.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
@@ -15,15 +17,15 @@ namespace fs = std::filesystem;
 
 PartialFileC::PartialFileC(std::string target) : m_sTarget(std::move(target))
 {
-    const fs::path place(m_sTarget);
+    const fs::path place = file_path(m_sTarget);
     const fs::path folder = place.parent_path();
     int error = 0;
-    // Exclusive creation ("x"): never a file someone else is writing.
+    // Exclusive creation: never a file someone else is writing.
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name(1, '.');
-        name.append(place.filename().string()).append(".part").append(std::to_string(attempt));
-        const std::string candidate = (folder / name).string();
-        if (std::FILE* f = std::fopen(candidate.c_str(), "wbx")) {
+        name.append(path_text(place.filename())).append(".part").append(std::to_string(attempt));
+        const std::string candidate = path_text(folder / file_path(name));
+        if (std::FILE* f = open_exclusive(candidate)) {
             std::fclose(f);
             m_sPath = candidate;
             return;
@@ -44,7 +46,7 @@ PartialFileC::~PartialFileC()
 void PartialFileC::commit()
 {
     std::error_code ec;
-    fs::rename(m_sPath, m_sTarget, ec);
+    fs::rename(file_path(m_sPath), file_path(m_sTarget), ec);
     if (ec)
         throw ToolErrorC("cannot put the output in place as \"" + m_sTarget + "\": " + ec.message());
     m_bCommitted = true;
@@ -53,21 +55,22 @@ void PartialFileC::commit()
 PartialFolderC::PartialFolderC(std::string folder) : m_sFolder(std::move(folder))
 {
     std::error_code ec;
-    if (fs::is_directory(m_sFolder, ec)) {
-        for (const auto& entry : fs::directory_iterator(m_sFolder, ec))
-            m_rHadBefore.insert(entry.path().filename().string());
+    const fs::path place = file_path(m_sFolder);
+    if (fs::is_directory(place, ec)) {
+        for (const auto& entry : fs::directory_iterator(place, ec))
+            m_rHadBefore.insert(path_text(entry.path().filename()));
         return;
     }
-    fs::path p = fs::path(m_sFolder).lexically_normal();
+    fs::path p = place.lexically_normal();
     if (p.filename().empty()) // "frames/"
         p = p.parent_path();
     for (; !p.empty() && !fs::exists(p, ec); p = p.parent_path())
-        m_rMade.insert(m_rMade.begin(), p.string());
+        m_rMade.insert(m_rMade.begin(), path_text(p));
     std::error_code made;
-    fs::create_directories(m_sFolder, made);
-    if (!fs::is_directory(m_sFolder, ec)) {
+    fs::create_directories(place, made);
+    if (!fs::is_directory(place, ec)) {
         for (auto it = m_rMade.rbegin(); it != m_rMade.rend(); ++it)
-            fs::remove(*it, ec);
+            fs::remove(file_path(*it), ec);
         throw ToolErrorC("cannot make the folder \"" + m_sFolder + "\"" +
                          (made ? ": " + made.message() : std::string()));
     }
@@ -80,10 +83,10 @@ PartialFolderC::~PartialFolderC()
     std::error_code ec;
     for (const std::string& name : m_rWritten)
         if (!m_rHadBefore.count(name))
-            fs::remove(fs::path(m_sFolder) / name, ec);
+            fs::remove(file_path(m_sFolder) / file_path(name), ec);
     // Deepest first; a folder that holds anything else stays.
     for (auto it = m_rMade.rbegin(); it != m_rMade.rend(); ++it)
-        fs::remove(*it, ec);
+        fs::remove(file_path(*it), ec);
 }
 
 void PartialFolderC::note_written(const std::string& name) { m_rWritten.push_back(name); }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "foundation/file_path.h"
 #include "toolkit/render/png_writer.h"
 #include "toolkit/session/tool_session.h"
 
@@ -89,7 +90,7 @@ void PngSequenceC::work()
             lock.unlock();
             std::exception_ptr failure;
             try {
-                const std::string path = (std::filesystem::path(m_sFolder) / frame_file_name(job.m_i64Frame)).string();
+                const std::string path = path_text(file_path(m_sFolder) / frame_file_name(job.m_i64Frame));
                 write_png_frame(path, m_rBuffers[job.m_uBuffer].data(), m_i32Width, m_i32Height, true);
             } catch (...) {
                 failure = std::current_exception();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/scene.h"
+#include "foundation/file_path.h"
 #include "player/player.h"
 #include "sound/mp3_decoder.h"
 #include "toolkit/render/frame_clock.h"
@@ -80,7 +81,7 @@ std::string soundtrack_music(PlayerC& player, const RenderOptionsC& o)
 {
     if (!o.m_sMusic.empty()) {
         std::error_code ec;
-        if (!fs::is_regular_file(o.m_sMusic, ec))
+        if (!fs::is_regular_file(file_path(o.m_sMusic), ec))
             throw ToolErrorC("no music file \"" + o.m_sMusic + "\"");
         return o.m_sMusic;
     }

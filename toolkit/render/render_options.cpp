@@ -6,6 +6,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "foundation/file_path.h"
 #include "gldevice/gl_surface.h"
 #include "document/scene.h"
 #include "toolkit/render/time_text.h"
@@ -98,8 +99,8 @@ RenderOptionsC parse_render_args(const RenderArgsC& args)
     if (o.m_sOutput.empty())
         throw ToolErrorC("no output given (-o FILE.mp4, -o FOLDER/ or, with --at, -o frame.png)");
 
-    const std::filesystem::path outputPath(o.m_sOutput);
-    const std::string ext = lower(outputPath.extension().string());
+    const std::filesystem::path outputPath = file_path(o.m_sOutput);
+    const std::string ext = lower(path_text(outputPath.extension()));
     std::error_code ec;
     // A trailing slash leaves no extension; an existing folder is one whatever its name.
     const bool folder = ext.empty() || std::filesystem::is_directory(outputPath, ec);

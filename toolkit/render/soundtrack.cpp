@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "foundation/file_path.h"
 #include "player/music.h"
 #include "sound/mp3_decoder.h"
 #include "toolkit/session/tool_session.h"
@@ -71,19 +72,19 @@ std::vector<std::string> music_candidates(const std::string& documentPath, const
     std::vector<std::string> out;
     if (storedName.empty())
         return out;
-    const fs::path folder = fs::path(documentPath).parent_path();
+    const fs::path folder = file_path(documentPath).parent_path();
     const std::string bare = music_bare_name(storedName);
     auto add = [&out](const fs::path& p) {
-        const std::string s = p.lexically_normal().string();
+        const std::string s = path_text(p.lexically_normal());
         if (!s.empty() && std::find(out.begin(), out.end(), s) == out.end())
             out.push_back(s);
     };
-    add(folder / storedName);
+    add(folder / file_path(storedName));
     if (!bare.empty())
-        add(folder / bare);
-    add(storedName);
+        add(folder / file_path(bare));
+    add(file_path(storedName));
     if (!bare.empty())
-        add(bare);
+        add(file_path(bare));
     return out;
 }
 
@@ -91,7 +92,7 @@ std::string find_music_file(const std::string& documentPath, const std::string& 
 {
     for (const std::string& candidate : music_candidates(documentPath, storedName)) {
         std::error_code ec;
-        if (fs::is_regular_file(candidate, ec))
+        if (fs::is_regular_file(file_path(candidate), ec))
             return candidate;
     }
     return std::string();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "foundation/file_path.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
@@ -20,7 +21,7 @@ const VideoContainerC CONTAINERS[] = {
 
 const VideoContainerC* video_container(const std::string& output)
 {
-    std::string ext = std::filesystem::path(output).extension().string();
+    std::string ext = path_text(file_path(output).extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const VideoContainerC& c : CONTAINERS)

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "foundation/file_path.h"
 #include "toolkit/json/document_build.h"
 #include "toolkit/json/json_reader.h"
+#include "toolkit/session/tool_platform.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
@@ -31,7 +33,7 @@ DocumentSourceC::DocumentSourceC(std::string path, DocumentFormE form, bool stan
 {
     if (is_standard_stream(m_sPath) && !standardInput)
         throw UsageErrorC("this command reads its document from a file, not from standard input (\"-\")");
-    std::string ext = std::filesystem::path(m_sPath).extension().string();
+    std::string ext = path_text(file_path(m_sPath).extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     m_bJson = form == DocumentFormE::JSON || ext == ".json";
@@ -56,8 +58,8 @@ std::vector<uint8_t> DocumentSourceC::from_file_bytes(std::vector<uint8_t> bytes
     if (!m_bJson && !(standardInput && looks_like_json(bytes)))
         return bytes;
     BuildOptionsC options;
-    const std::filesystem::path path(m_sPath);
-    options.m_sBaseFolder = !standardInput && path.has_parent_path() ? path.parent_path().string() : std::string(".");
+    const std::filesystem::path path = file_path(m_sPath);
+    options.m_sBaseFolder = !standardInput && path.has_parent_path() ? path_text(path.parent_path()) : std::string(".");
     std::vector<std::string> files = {m_sPath};
     options.m_pSourcesRead = &files;
     std::vector<uint8_t> document;
@@ -81,6 +83,7 @@ std::vector<uint8_t> open_document(const std::string& path, ClassRegistryC* regi
 
 std::vector<uint8_t> read_standard_input()
 {
+    use_binary_mode(stdin);
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];
     size_t n = 0;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "classes/class_registry.h"
+#include "foundation/file_path.h"
 
 namespace zx::tools {
 
@@ -12,9 +13,9 @@ namespace {
 
 std::string normal(const std::filesystem::path& path)
 {
-    std::string text = path.lexically_normal().string();
+    std::string text = path_text(path.lexically_normal());
     // "a/b/.." normalises to "a/"; the folder is "a".
-    if (text.size() > 1 && text.back() == '/')
+    if (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
         text.pop_back();
     return text;
 }
@@ -25,7 +26,7 @@ bool is_build_tree(const std::string& programFolder)
 {
     std::error_code ec;
     return !programFolder.empty() &&
-           std::filesystem::exists(std::filesystem::path(programFolder) / BUILD_TREE_MARKER, ec);
+           std::filesystem::exists(file_path(programFolder) / BUILD_TREE_MARKER, ec);
 }
 
 std::vector<PluginFolderC> plugin_search_path(const std::string* explicitFolder, const std::string& programFolder,
@@ -41,7 +42,7 @@ std::vector<PluginFolderC> plugin_search_path(const std::string* explicitFolder,
         const std::string list = environment;
         size_t start = 0;
         while (start <= list.size()) {
-            size_t end = list.find(':', start);
+            size_t end = list.find(PLUGINS_SEPARATOR, start);
             if (end == std::string::npos)
                 end = list.size();
             if (end > start)
@@ -50,7 +51,7 @@ std::vector<PluginFolderC> plugin_search_path(const std::string* explicitFolder,
         }
     }
     if (!programFolder.empty()) {
-        const std::filesystem::path program(programFolder);
+        const std::filesystem::path program = file_path(programFolder);
         folders.push_back({normal(program / INSTALLED_PLUGINS), "installed"});
         if (buildTree) {
             folders.push_back({normal(program), "build tree"});
@@ -76,15 +77,15 @@ std::vector<std::string> register_plugins(ClassRegistryC& registry, const std::v
     std::set<std::string> taken;
     for (const PluginFolderC& folder : folders) {
         std::error_code ec;
-        if (!std::filesystem::is_directory(folder.m_sPath, ec))
+        if (!std::filesystem::is_directory(file_path(folder.m_sPath), ec))
             continue;
-        const std::string path = std::filesystem::absolute(folder.m_sPath, ec).lexically_normal().string();
+        const std::string path = path_text(std::filesystem::absolute(file_path(folder.m_sPath), ec).lexically_normal());
         registry.load_plugin_folder(path.c_str(), [&taken](const std::string& name) {
             return taken.insert(name).second;
         });
         for (size_t i = origins.size(); i < size_t(registry.get_class_count()); ++i) {
             const char* library = registry.get_library_name(uint32_t(i));
-            origins.push_back(normal(std::filesystem::path(path) / (library ? library : "")));
+            origins.push_back(normal(file_path(path) / file_path(library ? library : "")));
         }
     }
     return origins;

@@ -2,8 +2,9 @@
 // and for any program that wants the same search.
 //
 // `--plugins FOLDER` given: that folder alone (an empty one: none).
-// Otherwise, in order: the folders of ZORBANEX_PLUGINS (':'-separated,
-// empty entries left out), the installed folder
+// Otherwise, in order: the folders of ZORBANEX_PLUGINS (separated as PATH
+// is: ':' on POSIX, ';' on Windows, where ':' follows drive letters; empty
+// entries left out), the installed folder
 // <program folder>/../lib/zorbanex/plugins, then, for a program that runs
 // from a build tree, the build tree: the program's own folder and the
 // folder above it. Every folder is registered
@@ -21,6 +22,11 @@ class ClassRegistryC;
 namespace zx::tools {
 
 constexpr const char* PLUGINS_ENVIRONMENT = "ZORBANEX_PLUGINS";
+#ifdef _WIN32
+constexpr char PLUGINS_SEPARATOR = ';';
+#else
+constexpr char PLUGINS_SEPARATOR = ':';
+#endif
 // Relative to the program's folder, so that any install prefix works.
 constexpr const char* INSTALLED_PLUGINS = "../lib/zorbanex/plugins";
 // The build writes this file beside the programs it makes and never installs

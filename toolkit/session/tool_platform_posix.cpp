@@ -1,6 +1,7 @@
 // POSIX back end of tool_platform.h: /proc/self/exe for the program file,
-// isatty for the terminal, mkstemps for temporary files, SIGINT and SIGTERM
-// handlers that set a flag.
+// isatty for the terminal, standard streams as they are (they carry bytes
+// already), mkstemps for temporary files, SIGINT and SIGTERM handlers that
+// set a flag.
 #include "toolkit/session/tool_platform.h"
 
 #include <signal.h>
@@ -25,6 +26,8 @@ std::string program_folder()
 }
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
+void use_binary_mode(std::FILE*) {}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "foundation/message_sink.h"
 #include "player/builtin_classes.h"
 #include "toolkit/session/document_diagnosis.h"
+#include "toolkit/session/tool_platform.h"
 
 namespace zx::tools {
 
@@ -62,6 +63,7 @@ std::vector<uint8_t> read_file(const std::string& path)
 void write_file(const std::string& path, const void* data, size_t size)
 {
     if (path == "-") {
+        use_binary_mode(stdout);
         const bool written = std::fwrite(data, 1, size, stdout) == size;
         if (std::fflush(stdout) != 0 || !written)
             throw ToolErrorC(std::string("cannot write standard output: ") + std::strerror(errno));

@@ -18,6 +18,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "foundation/exclusive_file.h"
+#include "foundation/file_path.h"
 #include "shell/resource_archive.h"
 #include "shell/resource_export.h"
 #include "shell/resources.h"
@@ -72,7 +74,8 @@ std::string default_base()
     const std::string beside = program_folder() + "/zorbanex-player";
     const std::string above = program_folder() + "/../zorbanex-player";
     std::error_code ec;
-    return !std::filesystem::exists(beside, ec) && std::filesystem::exists(above, ec) ? above : beside;
+    return !std::filesystem::exists(file_path(beside), ec) && std::filesystem::exists(file_path(above), ec) ? above
+                                                                                                         : beside;
 }
 
 // A new file beside `output`, created only if nothing of that name exists,
@@ -81,7 +84,7 @@ std::string create_beside(const std::string& output, FILE*& file)
 {
     for (int n = 0; n < 100; ++n) {
         const std::string path = output + ".tmp" + (n == 0 ? std::string() : std::to_string(n));
-        file = std::fopen(path.c_str(), "wbx");
+        file = open_exclusive(path);
         if (file)
             return path;
         if (errno != EEXIST)
@@ -181,13 +184,15 @@ int pack(const PackOptionsC& o, const ToolContextC& context)
         throw ToolErrorC("cannot write \"" + o.m_sOutput + "\"");
     }
     std::error_code ec;
-    std::filesystem::permissions(tmp,
+    std::filesystem::permissions(file_path(tmp),
                                  std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                      std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                      std::filesystem::perms::others_exec,
                                  ec);
-    if (std::rename(tmp.c_str(), o.m_sOutput.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
+    // Replaces an existing file, which std::rename does not on Windows.
+    std::filesystem::rename(file_path(tmp), file_path(o.m_sOutput), ec);
+    if (ec) {
+        const std::string why = ec.message();
         std::remove(tmp.c_str());
         throw ToolErrorC("cannot write \"" + o.m_sOutput + "\": " + why);
     }

@@ -26,6 +26,7 @@
 #include <CLI/CLI.hpp>
 
 #include "classes/library.h"
+#include "foundation/file_path.h"
 #include "foundation/message_sink.h"
 #include "gldevice/gl_device.h"
 #include "player/builtin_classes.h"
@@ -76,15 +77,15 @@ bool bind_sound(LibraryC& library)
     std::vector<std::string> places;
     const std::string folder = program_folder();
     if (!folder.empty()) {
-        places.push_back((std::filesystem::path(folder) / SOUND_LIBRARY_FILE).string());
-        places.push_back((std::filesystem::path(folder) / INSTALLED_SOUND_LIBRARY).string());
+        places.push_back(path_text(file_path(folder) / SOUND_LIBRARY_FILE));
+        places.push_back(path_text(file_path(folder) / INSTALLED_SOUND_LIBRARY));
     }
     // A path, so that the platform's library search is never asked.
     places.push_back(std::string("./") + SOUND_LIBRARY_FILE);
     std::string why;
     for (const std::string& place : places) {
         std::error_code ec;
-        if (!std::filesystem::exists(place, ec))
+        if (!std::filesystem::exists(file_path(place), ec))
             continue;
         if (!library.open_file(place)) {
             why = "cannot load \"" + place + "\": " + library.last_error();

@@ -4,6 +4,7 @@
 // failure ended the program (toolkit/session/tool_error.h).
 #include <CLI/CLI.hpp>
 
+#include "foundation/program_arguments.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
 #include "toolkit/session/tool_platform.h"
@@ -12,6 +13,9 @@
 
 int main(int argc, char** argv)
 {
+    zx::ProgramArgumentsC arguments(argc, argv);
+    argc = arguments.count();
+    argv = arguments.values();
     zx::tools::print_messages_to_stderr();
     CLI::App app{"zorbanex " ZX_VERSION_TEXT ": inspect, evaluate and build Zorbanex documents", "zorbanex"};
     app.set_version_flag("--version", "zorbanex " ZX_VERSION_TEXT);

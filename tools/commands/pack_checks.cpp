@@ -7,6 +7,7 @@
 #include "classes/class_registry.h"
 #include "classes/library.h"
 #include "classes/plugin_api.h"
+#include "foundation/file_path.h"
 #include "foundation/message_sink.h"
 #include "player/builtin_classes.h"
 #include "player/player.h"
@@ -91,7 +92,7 @@ void check_output_is_no_input(const std::string& output, const std::vector<PackI
 {
     for (const PackInputC& input : inputs) {
         std::error_code ec;
-        if (!input.m_sPath.empty() && std::filesystem::equivalent(output, input.m_sPath, ec))
+        if (!input.m_sPath.empty() && std::filesystem::equivalent(file_path(output), file_path(input.m_sPath), ec))
             throw UsageErrorC("-o \"" + output + "\" is the file given to " + input.m_sOption +
                               "; writing the player there would replace it: name another file");
     }
