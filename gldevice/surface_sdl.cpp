@@ -143,6 +143,8 @@ private:
 
 // ---- leaving full screen when the program ends without tearing down ----
 
+bool s_bHandlersInstalled = false;
+
 // True when a display mode had to be given back.
 bool restore_display_now()
 {
@@ -168,7 +170,6 @@ void on_exit_restore()
 #ifndef _WIN32
 constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction s_rPreviousActions[3];
-bool s_bHandlersInstalled = false;
 
 void on_signal_restore(int signal)
 {
