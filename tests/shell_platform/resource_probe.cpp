@@ -28,7 +28,7 @@ int main(int argc, char** argv)
                         fnv1a(found->m_pData, found->m_uiSize));
         } else {
             const zx::ResourceFileC& program = zx::program_resources();
-            const std::string& why = program.is_open() ? program.archive().error() : program.error();
+            const std::string& why = program.is_open() ? program.resources_error() : program.error();
             std::printf("%s/%s: missing (%s)\n", argv[i], argv[i + 1], why.empty() ? "no such resource" : why.c_str());
             result = 1;
         }
