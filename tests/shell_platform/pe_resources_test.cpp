@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "classes/pe_bytes.h"
@@ -15,6 +18,7 @@
 #include "shell/dib_picture.h"
 #include "shell/pe_resource_tree.h"
 #include "shell/pe_resource_writer.h"
+#include "tiny_program.h"
 
 using namespace zx;
 using zx::test::BytesT;
@@ -459,6 +463,22 @@ TEST(PeResourceWriter, RefusesBasesItCannotExtend)
         EXPECT_EQ(writer.error().rfind(row.m_pError, 0), 0u) << writer.error();
         EXPECT_EQ(out, BytesT{9});
     }
+}
+
+// The fuzz target's seed is the small program, and its resources read.
+TEST(PeResourceTree, TheFuzzSeedIsTheTinyProgram)
+{
+    const char* source = std::getenv("ZX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/fuzz/corpus/pe_resources/tiny.exe", std::ios::binary);
+    ASSERT_TRUE(in) << "seed missing";
+    const BytesT file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const zx::test::TinyProgramC program = zx::test::make_tiny_program();
+    EXPECT_EQ(file, program.m_rFile);
+    PeResourceTreeC tree;
+    ASSERT_EQ(tree.open(file.data(), file.size()), PeResourceStatusE::OK) << tree.error();
+    EXPECT_EQ(listing(tree), "DMO/DEMO/1033=3 DIALOG/101/1033=60 DIALOG/102/1033=70 MANIFEST/1/1033=4 ");
+    EXPECT_EQ(bytes_of(tree.find("DIALOG", "102")), program.m_rDialog102);
 }
 
 TEST(DibPicture, PictureToBitmapAndBack)

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <map>
 
-#include "pe_writer.h"
+#include "tiny_program.h"
 #include "shell/dib_picture.h"
 #include "shell/pe_resource_writer.h"
 #include "shell/resources.h"
@@ -173,31 +173,6 @@ TEST_F(PackTest, NoCheckPacksWhatItIsGiven)
 
 namespace {
 
-// A small Windows program as a linker lays one out: code, its resources
-// (two dialogs and a manifest), then relocations; no room is taken from
-// the headers unless `tightHeaders`.
-BytesT windows_base(bool tightHeaders = false)
-{
-    zx::test::PeWriterC w(0x140000000ull);
-    w.put(w.add_section(".text", 0x60000020), {0xC3});
-    const size_t rsrc = w.add_section(".rsrc", 0x40000040);
-    const BytesT dialog101(60, 101), dialog102(70, 102), manifest = {'<', 'x', '/', '>'};
-    const std::vector<zx::PeResourceC> entries = {
-        {*zx::pe_resource_id("DIALOG", true), *zx::pe_resource_id("101", false), 0x409, 0, {dialog101.data(), 60}},
-        {*zx::pe_resource_id("DIALOG", true), *zx::pe_resource_id("102", false), 0x409, 0, {dialog102.data(), 70}},
-        {*zx::pe_resource_id("MANIFEST", true), *zx::pe_resource_id("1", false), 0x409, 0, {manifest.data(), 4}},
-    };
-    const BytesT tree = zx::PeResourceWriterC::build_section(entries, w.section_rva(rsrc));
-    w.put(rsrc, tree, 1);
-    w.set_directory(zx::PeDirectoryE::RESOURCE, w.section_rva(rsrc), uint32_t(tree.size()));
-    w.put(w.add_section(".reloc", 0x42000040), BytesT(12, 0));
-    BytesT file = w.build();
-    if (tightHeaders)
-        zx::test::set_le(file, zx::test::PeWriterC::OPTIONAL_HEADER_AT + 60, 4,
-                         zx::test::PeWriterC::SECTION_TABLE_AT + 3 * zx::test::PeWriterC::SECTION_HEADER_SIZE);
-    return file;
-}
-
 BytesT resource(const zx::ResourceFileC& file, const char* type, const char* name)
 {
     const auto d = file.find(type, name);
@@ -208,8 +183,9 @@ BytesT resource(const zx::ResourceFileC& file, const char* type, const char* nam
 
 TEST_F(PackTest, MakesAWindowsPlayerFromAWindowsBase)
 {
-    write_file(m_rFolder / "base.exe", windows_base());
-    write_file(m_rFolder / "tight.exe", windows_base(true));
+    const zx::test::TinyProgramC base = zx::test::make_tiny_program();
+    write_file(m_rFolder / "base.exe", base.m_rFile);
+    write_file(m_rFolder / "tight.exe", zx::test::make_tiny_program(true).m_rFile);
     BytesT fmod = {'M', 'Z'}, zug = {'M', 'Z'};
     for (int i = 0; i < 5000; ++i) {
         fmod.push_back(uint8_t(i * 3));
@@ -250,10 +226,10 @@ TEST_F(PackTest, MakesAWindowsPlayerFromAWindowsBase)
     EXPECT_EQ(resource(player, "DLL", "FMOD.DLL"), fmod);
     EXPECT_EQ(resource(player, "DLL", "zug.dll"), zug);
     EXPECT_EQ(resource(player, "TEXT", "TITLE"), (BytesT{'k', 'e', 's', 't', 'r', 'u', 'n', 'e', ' ', 'I', 'I'}));
-    // The base's own resources, as they were.
-    EXPECT_EQ(resource(player, "DIALOG", "101"), BytesT(60, 101));
-    EXPECT_EQ(resource(player, "DIALOG", "102"), BytesT(70, 102));
-    EXPECT_EQ(resource(player, "MANIFEST", "1"), (BytesT{'<', 'x', '/', '>'}));
+    // The base's own resources, as they were; its document replaced.
+    EXPECT_EQ(resource(player, "DIALOG", "101"), base.m_rDialog101);
+    EXPECT_EQ(resource(player, "DIALOG", "102"), base.m_rDialog102);
+    EXPECT_EQ(resource(player, "MANIFEST", "1"), base.m_rManifest);
     // The picture as a bitmap whose pixels are the PPM's.
     const BytesT bitmap = resource(player, "BITMAP", "196");
     ASSERT_EQ(bitmap.size(), zx::DIB_HEADER_SIZE + 256 * 256 * 3);
