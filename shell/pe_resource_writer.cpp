@@ -251,7 +251,8 @@ bool PeResourceWriterC::apply(const std::vector<uint8_t>& base, std::vector<uint
     bool inPlace = dir.present() && dir.m_u32Rva == last.m_u32Rva && last.m_u32RawOffset >= image.size_of_headers() &&
                    uint64_t(last.m_u32RawOffset) + last.m_u32RawSize == base.size();
     for (size_t i = 0; inPlace && i + 1 < sections.size(); ++i)
-        inPlace = uint64_t(sections[i].m_u32RawOffset) + sections[i].m_u32RawSize <= last.m_u32RawOffset;
+        inPlace = sections[i].m_u32RawOffset == 0 ||
+                  uint64_t(sections[i].m_u32RawOffset) + sections[i].m_u32RawSize <= last.m_u32RawOffset;
 
     const size_t count = sections.size();
     const size_t headerAt = image.section_table_at() + (inPlace ? count - 1 : count) * SECTION_HEADER_SIZE;

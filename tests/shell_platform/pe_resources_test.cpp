@@ -430,6 +430,23 @@ TEST(PeResourceWriter, KeepsReplacesAndAddsAndReadsBackByteExact)
   }
 }
 
+TEST(PeResourceWriter, ASectionWithoutFileBytesDoesNotStopTheRewriteInPlace)
+{
+    // Its raw size means nothing without a raw offset; taken for file bytes
+    // it would hide that the resources end the file, and every packing
+    // would add a section.
+    BytesT base = hand_base().m_rFile;
+    const size_t reloc = PeWriterC::SECTION_TABLE_AT + 2 * PeWriterC::SECTION_HEADER_SIZE;
+    set32(base, reloc + 16, 0x57000200);
+    set32(base, reloc + 20, 0);
+    PeResourceWriterC writer;
+    ASSERT_TRUE(writer.add("DMO", "DEMO", BytesT{'z', 'x'}));
+    BytesT once, twice;
+    ASSERT_TRUE(writer.apply(base, once)) << writer.error();
+    ASSERT_TRUE(writer.apply(once, twice)) << writer.error();
+    EXPECT_EQ(twice, once);
+}
+
 TEST(PeResourceWriter, RefusesBasesItCannotExtend)
 {
     using B = BytesT&;
