@@ -430,6 +430,39 @@ TEST(PeResourceWriter, KeepsReplacesAndAddsAndReadsBackByteExact)
   }
 }
 
+// A real linker's program: its checksum is the one computed here, and it
+// takes resources after its symbol table.
+TEST(PeResourceWriter, ExtendsARealLinkersProgram)
+{
+#ifndef ZX_MINGW_PROGRAM
+    GTEST_SKIP() << "no Windows cross compiler was found";
+#else
+    std::ifstream in(ZX_MINGW_PROGRAM, std::ios::binary);
+    const BytesT file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PeImageC image;
+    ASSERT_TRUE(image.parse(file.data(), file.size(), PeInputE::IMAGE_FILE)) << image.reason();
+    const size_t checksumAt = image.optional_header_at() + 64;
+    ASSERT_NE(pe_u32(file.data() + checksumAt), 0u);
+    EXPECT_EQ(pe_checksum(file.data(), file.size(), checksumAt), pe_u32(file.data() + checksumAt));
+
+    PeResourceWriterC writer;
+    const BytesT demo(100000, 0x5A);
+    ASSERT_TRUE(writer.add("DMO", "DEMO", demo));
+    ASSERT_TRUE(writer.add("BITMAP", "196", BytesT(50, 1)));
+    BytesT out, again;
+    ASSERT_TRUE(writer.apply(file, out)) << writer.error();
+    PeResourceTreeC tree;
+    ASSERT_EQ(tree.open(out.data(), out.size()), PeResourceStatusE::OK) << tree.error();
+    EXPECT_EQ(bytes_of(tree.find("DMO", "DEMO")), demo);
+    EXPECT_EQ(listing(tree), "DMO/DEMO/0=100000 BITMAP/196/0=50 ");
+    // Everything the linker wrote past the headers is where it was.
+    EXPECT_TRUE(std::equal(file.begin() + ptrdiff_t(image.size_of_headers()), file.end(),
+                           out.begin() + ptrdiff_t(image.size_of_headers())));
+    ASSERT_TRUE(writer.apply(out, again));
+    EXPECT_EQ(again, out);
+#endif
+}
+
 TEST(PeResourceWriter, ASectionWithoutFileBytesDoesNotStopTheRewriteInPlace)
 {
     // Its raw size means nothing without a raw offset; taken for file bytes
