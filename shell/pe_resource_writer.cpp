@@ -193,9 +193,11 @@ std::vector<uint8_t> PeResourceWriterC::build_section(std::vector<PeResourceC> e
         nameRun += count;
     }
 
+    size_t lastDataAt = 0;
     for (size_t e = 0; e < entries.size(); ++e) {
         out.resize(align_up(out.size(), DATA_ALIGNMENT), 0);
         const size_t dataAt = out.size();
+        lastDataAt = dataAt;
         const ResourceDataC& d = entries[e].m_rData;
         if (d.m_uiSize)
             out.insert(out.end(), d.m_pData, d.m_pData + d.m_uiSize);
@@ -204,7 +206,8 @@ std::vector<uint8_t> PeResourceWriterC::build_section(std::vector<PeResourceC> e
         put32(out, entryAt + 4, uint32_t(d.m_uiSize));
         put32(out, entryAt + 8, entries[e].m_u32CodePage);
     }
-    out.resize(align_up(out.size(), DATA_ALIGNMENT), 0);
+    // An empty datum last still points at a byte of the section.
+    out.resize(align_up(std::max(out.size(), lastDataAt + 1), DATA_ALIGNMENT), 0);
     return out;
 }
 

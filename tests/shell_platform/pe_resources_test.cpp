@@ -480,6 +480,19 @@ TEST(PeResourceWriter, ASectionWithoutFileBytesDoesNotStopTheRewriteInPlace)
     EXPECT_EQ(twice, once);
 }
 
+TEST(PeResourceWriter, AnEmptyEntryAtTheSectionsEndReadsBack)
+{
+    // Types with ids come last, so the manifest's datum ends the section.
+    PeResourceWriterC writer;
+    ASSERT_TRUE(writer.add("MANIFEST", "1", BytesT{}));
+    BytesT out;
+    ASSERT_TRUE(writer.apply(hand_base().m_rFile, out)) << writer.error();
+    PeResourceTreeC tree;
+    ASSERT_EQ(tree.open(out.data(), out.size()), PeResourceStatusE::OK) << tree.error();
+    ASSERT_TRUE(tree.find("MANIFEST", "1"));
+    EXPECT_EQ(tree.find("MANIFEST", "1")->m_uiSize, 0u);
+}
+
 TEST(PeResourceWriter, RefusesBasesItCannotExtend)
 {
     using B = BytesT&;
