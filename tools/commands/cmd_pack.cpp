@@ -20,6 +20,14 @@
 
 #include <CLI/CLI.hpp>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include "foundation/utf16.h"
+#endif
+
 #include "shell/dib_picture.h"
 #include "shell/pe_resource_writer.h"
 #include "shell/ppm_picture.h"
@@ -94,7 +102,15 @@ std::string create_beside(const std::string& output, FILE*& file)
 {
     for (int n = 0; n < 100; ++n) {
         const std::string path = output + ".tmp" + (n == 0 ? std::string() : std::to_string(n));
+#ifdef _WIN32
+        // The C library there ignores fopen's "x": the descriptor is made
+        // exclusively instead.
+        const int fd = ::_wopen(utf8_to_wide(path).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+                                _S_IREAD | _S_IWRITE);
+        file = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
+#else
         file = std::fopen(path.c_str(), "wbx");
+#endif
         if (file)
             return path;
         if (errno != EEXIST)
@@ -250,8 +266,15 @@ int pack(const PackOptionsC& o, const ToolContextC& context)
                                      std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                      std::filesystem::perms::others_exec,
                                  ec);
+#ifdef _WIN32
+    // rename() there refuses to replace a file; this moves over it.
+    std::filesystem::rename(utf8_to_wide(tmp), utf8_to_wide(o.m_sOutput), ec);
+    if (ec) {
+        const std::string why = ec.message();
+#else
     if (std::rename(tmp.c_str(), o.m_sOutput.c_str()) != 0) {
         const std::string why = std::strerror(errno);
+#endif
         std::remove(tmp.c_str());
         throw ToolErrorC("cannot write \"" + o.m_sOutput + "\": " + why);
     }
