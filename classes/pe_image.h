@@ -33,6 +33,7 @@ constexpr uint32_t PE_SECTION_MAX = 96;
 constexpr uint32_t PE_IMAGE_SIZE_MAX = 256u << 20;
 
 // Section characteristics the mapper's back end turns into protections.
+constexpr uint32_t PE_SECTION_DISCARDABLE = 0x02000000;
 constexpr uint32_t PE_SECTION_EXECUTE = 0x20000000;
 constexpr uint32_t PE_SECTION_READ = 0x40000000;
 constexpr uint32_t PE_SECTION_WRITE = 0x80000000;

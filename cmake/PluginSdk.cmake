@@ -40,6 +40,9 @@ target_include_directories(zx_plugin_sdk INTERFACE
   $<INSTALL_INTERFACE:include/zorbanex>)
 target_compile_features(zx_plugin_sdk INTERFACE cxx_std_20)
 target_link_libraries(zx_plugin_sdk INTERFACE OpenGL::GL)
+if(WIN32)
+  target_link_libraries(zx_plugin_sdk INTERFACE $<BUILD_INTERFACE:zx_engine>)
+endif()
 set_target_properties(zx_plugin_sdk PROPERTIES EXPORT_NAME plugin)
 
 include(${CMAKE_CURRENT_LIST_DIR}/ZorbanexPlugin.cmake)

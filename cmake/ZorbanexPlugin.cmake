@@ -8,6 +8,7 @@
 # parameters) is resolved from the program that loads it, so the library is
 # linked without it.
 set(_ZX_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/zorbanex_plugin.map)
+set(_ZX_PLUGIN_DEF ${CMAKE_CURRENT_LIST_DIR}/zorbanex_plugin.def)
 
 function(zorbanex_add_plugin target)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES" ${ARGN})
@@ -22,6 +23,13 @@ function(zorbanex_add_plugin target)
   endif()
   add_library(${target} MODULE ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE Zorbanex::plugin)
+  if(WIN32)
+    # The engine's code comes from its DLL, which Zorbanex::plugin links;
+    # only the entry points are exported.
+    target_sources(${target} PRIVATE ${_ZX_PLUGIN_DEF})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME} PREFIX "" SUFFIX ".dll")
+    return()
+  endif()
   target_link_options(${target} PRIVATE
     "LINKER:-Bsymbolic-functions"
     "LINKER:--version-script=${_ZX_PLUGIN_EXPORTS}")

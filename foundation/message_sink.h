@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+// wingdi.h defines ERROR as a macro, which would rename the icon below in
+// every Windows file that includes both; windows.h goes first there.
+#ifdef ERROR
+#undef ERROR
+#endif
+
 namespace zx {
 
 enum class MessageIconE { NONE, ERROR, WARNING };

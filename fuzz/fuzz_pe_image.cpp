@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as a 64-bit Windows library image. The parser
 // refuses it with a reason or hands out sections and directories inside the
-// image; an accepted image of at most 16 MiB is then mapped at its own base
-// and at another, with a resolver that finds every import but one name.
+// image, and page protections that cover it exactly; an accepted image of at
+// most 16 MiB is then mapped at its own base and at another, with a resolver
+// that finds every import but one name.
 // Whatever a mapping hands out must lie inside the image: the entry point,
 // the TLS template, index slot and callbacks, the exception table and every
 // export found by position or by name. A refusal must say why and hand out
@@ -14,6 +15,7 @@
 
 #include "classes/pe_image.h"
 #include "classes/pe_mapping.h"
+#include "classes/pe_protections.h"
 
 namespace {
 
@@ -49,6 +51,14 @@ void check_image(const zx::PeImageC& image)
         if (d.present() && !image.section_holding(d.m_u32Rva, d.m_u32Size))
             fault("an accepted directory lies outside every section");
     }
+    uint64_t covered = 0;
+    for (const zx::PeProtectionRunC& run : zx::pe_page_protections(image, 0x1000)) {
+        if (run.m_u32Rva != covered || run.m_u32Size == 0)
+            fault("page protections leave a gap or overlap");
+        covered += run.m_u32Size;
+    }
+    if (covered != image.size_of_image())
+        fault("page protections do not cover the image");
 }
 
 void check_mapping(const zx::PeImageC& image, const zx::PeMappingC& mapping, bool mapped, uint64_t base)

@@ -46,7 +46,11 @@ GLSurfaceBackendC* choose_backend()
     GLSurfaceKindE kind = s_eSurfaceKind;
     if (kind == GLSurfaceKindE::AUTO && env_is("ZORBANEX_HEADLESS", "1"))
         kind = GLSurfaceKindE::HEADLESS;
+#ifdef _WIN32
+    const bool haveDisplay = true; // a desktop always exists
+#else
     const bool haveDisplay = env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
+#endif
     std::string error;
     GLSurfaceBackendC* backend = nullptr;
     if (kind == GLSurfaceKindE::WINDOW) {
@@ -67,11 +71,11 @@ GLSurfaceBackendC* choose_backend()
     } else {
         if (!error.empty())
             zx::debug_output("no window system (" + error + "), drawing headless\n");
-        if (!get_egl_backend()->initialize(&error)) {
+        if (!get_headless_backend()->initialize(&error)) {
             zx::debug_output("headless OpenGL unavailable: " + error + "\n");
             return nullptr;
         }
-        backend = get_egl_backend();
+        backend = get_headless_backend();
     }
     if (!s_bClassRegistered) {
         s_bClassRegistered = true;
@@ -409,7 +413,7 @@ bool GLDeviceC::make_drawing_context_current()
 
 bool GLDeviceC::is_headless() const
 {
-    return m_pBackend == get_egl_backend();
+    return m_pBackend == get_headless_backend();
 }
 
 void GLDeviceC::set_cursor_visible(bool visible)

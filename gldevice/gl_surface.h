@@ -2,8 +2,8 @@
 // (a window with its own OpenGL context, or a headless framebuffer standing
 // in for one), its input events, and the display it covers in full screen.
 // Two back ends implement it, one file each: surface_sdl.cpp (an SDL2 window)
-// and surface_egl.cpp (EGL without a display, an off-screen framebuffer as
-// the "window"). Every context a back end creates shares display lists and
+// and surface_headless.cpp (a context without a window, EGL or WGL, and an
+// off-screen framebuffer as the "window"). Every context a back end creates shares display lists and
 // textures with one process-wide context, `m_rMainGLRC`, created with the
 // first surface and deleted with the last.
 //
@@ -162,7 +162,7 @@ public:
 };
 
 GLSurfaceBackendC* get_sdl_backend();
-GLSurfaceBackendC* get_egl_backend();
+GLSurfaceBackendC* get_headless_backend();
 
 // The headless back end's stand-in display: the modes it offers and the
 // desktop mode it starts in (by default one mode, 1920 x 1080 at 32 bits).

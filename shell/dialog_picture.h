@@ -10,7 +10,9 @@ namespace zx {
 
 // Top-down rows of tightly packed RGB, 3 bytes per pixel. A picture with no
 // pixels, a size outside 1..4096 or fewer than width x height x 3 bytes
-// counts as absent, and the dialog shows a plain dark square instead.
+// counts as absent, and the dialog shows a plain dark square instead; on
+// Windows, where the dialog templates name bitmap 196 of the program, that
+// bitmap first when the program carries it.
 struct DialogPictureC {
     const uint8_t* m_pRgb = nullptr;
     int32_t m_i32Width = 0;

@@ -19,32 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "shell/dialog_capture.h"
+#include "shell/dialog_layout.h"
 #include "shell/dialog_picture.h"
 
 namespace zx {
-
-// A rectangle in dialog units.
-struct DialogRectC {
-    int32_t m_i32X = 0;
-    int32_t m_i32Y = 0;
-    int32_t m_i32Width = 0;
-    int32_t m_i32Height = 0;
-};
 
 // A dialog unit is 2 x 7/3 pixels: the 256 x 256 picture stays square, and
 // today's default fonts fit the 45-unit column of controls.
 int32_t dialog_x_pixels(int32_t units);
 int32_t dialog_y_pixels(int32_t units);
-
-// Layout shared by both dialogs.
-constexpr DialogRectC DIALOG_PICTURE_RECT{0, 0, 171, 146};
-constexpr DialogRectC DIALOG_PLAY_RECT{173, 4, 45, 14};
-constexpr DialogRectC DIALOG_EXIT_RECT{173, 20, 45, 14};
-constexpr DialogRectC DIALOG_FULLSCREEN_RECT{173, 38, 45, 10};
-constexpr DialogRectC DIALOG_LIST_RECT{173, 50, 45, 12};
-// The loading window's: its right-aligned text, and the progress bar we add.
-constexpr DialogRectC DIALOG_LOADING_TEXT_RECT{176, 135, 40, 8};
-constexpr DialogRectC DIALOG_PROGRESS_RECT{173, 121, 45, 9};
 
 // The column of controls both dialogs show. The setup dialog works them; the
 // loading window shows them disabled, "Fullscreen" unticked and the list
@@ -72,13 +56,6 @@ void draw_loading_status(float progress);
 
 // What a frame's input asked of the dialog beyond ImGui's own handling.
 enum class DialogCommandE { NONE, ENTER, ESCAPE, CLOSE };
-
-// A frame read back before it was shown: top-down rows of RGB.
-struct DialogCaptureC {
-    int32_t m_i32Width = 0;
-    int32_t m_i32Height = 0;
-    std::vector<uint8_t> m_rRgb;
-};
 
 class DialogWindowC {
 public:

@@ -5,7 +5,8 @@
 
 namespace zx {
 
-// True when DISPLAY or WAYLAND_DISPLAY names a display (cheap, no connection).
+// True when DISPLAY or WAYLAND_DISPLAY names a display (cheap, no connection);
+// on Windows, when the process's window station is the interactive one.
 bool display_named();
 
 // True when a display is named and SDL's video subsystem starts on it.

@@ -7,6 +7,8 @@
 // worker, redraws the window as progress comes in (at most about 30 times a
 // second, sleeping in between), joins the worker and closes the window before
 // it returns, so the loading window and the playback window never coexist.
+// The Windows back end keeps the same roles: dialog 101 of the program lives
+// on the main thread, which pumps its messages until the worker is done.
 //
 // The load function runs on the worker thread. It may report progress from
 // that thread at any rate and may show messages: those are held back and

@@ -155,8 +155,9 @@ int main(int argc, char** argv)
 
         zx::register_builtin_classes(*player->get_class_registry());
 
-        // An ELF library has no export positions: the descriptor getter and
-        // the count are taken by their names.
+        // The descriptor getter and the count are taken by their names: an
+        // ELF library has no export positions, and a DLL's follow its
+        // linker's order of names, not the order of the entry points.
         if (!open_library(g_rEffectLibrary, sw.m_bLibrariesFromDisk, zx::EFFECT_LIBRARY_FILE,
                           zx::RES_EFFECT_LIBRARY))
             return fail(failure, std::string(zx::EFFECT_LIBRARY_FILE) + " failed to be loaded.",

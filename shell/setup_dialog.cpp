@@ -71,13 +71,6 @@ private:
 
 } // namespace
 
-ResolutionC resolution_for_index(int32_t index)
-{
-    if (index >= 0 && index < static_cast<int32_t>(RESOLUTIONS.size()))
-        return RESOLUTIONS[static_cast<size_t>(index)];
-    return {"", 640, 480};
-}
-
 SetupResultC setup_dialog(const SetupDialogOptionsC& options)
 {
     SetupResultC result;
@@ -89,9 +82,7 @@ SetupResultC setup_dialog(const SetupDialogOptionsC& options)
 
     DialogControlsC controls;
     controls.m_bFullscreen = true;
-    const int32_t count = static_cast<int32_t>(RESOLUTIONS.size());
-    controls.m_i32Selection =
-        options.m_i32Resolution >= 0 && options.m_i32Resolution < count ? options.m_i32Resolution : -1;
+    controls.m_i32Selection = initial_selection(options.m_i32Resolution);
     ProbeC probe(window, controls);
 
     int32_t outcome = 0;

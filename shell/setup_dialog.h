@@ -4,16 +4,21 @@
 // plays, exits or closes the window. Main thread only.
 //
 // A driver callback lets tests work the dialog without a human: it is called
-// whenever the dialog has drawn a few frames with no input left to apply, and
+// whenever the dialog has drawn a few frames with no input left to apply (on
+// Windows: whenever its message queue was found empty twice in a row), and
 // its clicks and keys go through the window's event queue like a user's.
+//
+// Back ends: setup_dialog.cpp (SDL and Dear ImGui), setup_dialog_win32.cpp
+// (modal dialog 102 of the program's resources, dialogs.rc).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "shell/dialog_capture.h"
 #include "shell/dialog_picture.h"
+#include "shell/resolution_table.h"
 
 namespace zx {
 
@@ -28,35 +33,9 @@ constexpr int32_t CONTROL_EXIT = 2;
 constexpr int32_t CONTROL_FULLSCREEN = 1000;
 constexpr int32_t CONTROL_RESOLUTION = 1003;
 
-struct ResolutionC {
-    const char* m_pText;
-    int32_t m_i32Width;
-    int32_t m_i32Height;
-};
-
-// The list's entries in order; the index is the resolution index.
-constexpr std::array<ResolutionC, 9> RESOLUTIONS{{
-    {"400 x 300", 400, 300},
-    {"512 x 384", 512, 384},
-    {"640 x 480", 640, 480},
-    {"800 x 600", 800, 600},
-    {"1024 x 768", 1024, 768},
-    {"1152 x 864", 1152, 864},
-    {"1280 x 960", 1280, 960},
-    {"1280 x 1024", 1280, 1024},
-    {"1600 x 1200", 1600, 1200},
-}};
-constexpr int32_t DEFAULT_RESOLUTION = 3;
-
-// The full-screen size of a resolution index: the list's entry, or 640 x 480
-// for any index outside the list (no selection).
-ResolutionC resolution_for_index(int32_t index);
-
 // Dialog 102's size in dialog units.
 constexpr int32_t SETUP_DIALOG_WIDTH = 220;
 constexpr int32_t SETUP_DIALOG_HEIGHT = 146;
-
-struct DialogCaptureC;
 
 // The tests' hands and eyes on a running dialog. Input is queued and applied
 // in later frames; the state getters describe the last frame drawn.

@@ -71,7 +71,7 @@ TEST_F(DeviceTest, DebugTextsOfCreationAndDestruction)
 
 TEST_F(DeviceTest, WindowsShareOneMainContextThatGoesWithTheLast)
 {
-    GLSurfaceBackendC* egl = get_egl_backend();
+    GLSurfaceBackendC* egl = get_headless_backend();
     EXPECT_EQ(egl->get_shared_context().m_pMainGLRC, nullptr);
     GLDeviceC* a = open(8, 8);
     const SharedContextInfoC first = egl->get_shared_context();
@@ -146,7 +146,7 @@ TEST_F(DeviceTest, SecondInitReplacesTheWindow)
 {
     GLDeviceC* d = open(32, 32);
     ASSERT_TRUE(d->init_device(nullptr, nullptr, 123, DEVICE_MODE_WINDOW, 20, 10, 32, nullptr));
-    EXPECT_EQ(get_egl_backend()->get_shared_context().m_i32Count, 1);
+    EXPECT_EQ(get_headless_backend()->get_shared_context().m_i32Count, 1);
     EXPECT_EQ(grab(d).m_i32Width, 20);
 }
 
@@ -399,7 +399,7 @@ protected:
     static DisplayModeC current_mode()
     {
         DisplayModeC m;
-        get_egl_backend()->get_current_display_mode(&m);
+        get_headless_backend()->get_current_display_mode(&m);
         return m;
     }
     GLDeviceC* open_fullscreen(int32_t w, int32_t h, int32_t bpp)

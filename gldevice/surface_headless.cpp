@@ -1,15 +1,12 @@
-// Headless back end of GLSurfaceC: EGL on Mesa's surfaceless platform (no
-// display, no window system), a compatibility-profile context per surface,
-// and a framebuffer object with an RGBA colour and a depth-24/stencil-8
+// Headless back end of GLSurfaceC: a compatibility-profile context per
+// surface without any window (headless_context.h: EGL or WGL), and a
+// framebuffer object with an RGBA colour and a depth-24/stencil-8
 // renderbuffer of the requested size standing in for the window. A frame is
 // finished with glFinish and its pixels stay readable until the next one.
 // Full screen switches a stand-in display whose modes tests can set.
 //
-// Process-wide state: the EGL display and config, `m_rMainGLRC` (the context
-// every surface's context shares with) and its count, the stand-in display.
-// Main thread only.
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+// Process-wide state: `m_rMainGLRC` (the context every surface's context
+// shares with) and its count, the stand-in display. Main thread only.
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -19,15 +16,11 @@
 #include "foundation/debug_sink.h"
 #include "gldevice/gl_framebuffer_api.h"
 #include "gldevice/gl_surface.h"
+#include "gldevice/headless_context.h"
+
+namespace headless_context = zx::headless_context;
 
 namespace {
-
-std::string egl_error_text(const char* what)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "%s (EGL error 0x%04x)", what, static_cast<unsigned>(eglGetError()));
-    return text;
-}
 
 struct HeadlessDisplayC {
     std::vector<DisplayModeC> m_rModes{{1920, 1080, 32, 60}};
@@ -35,9 +28,9 @@ struct HeadlessDisplayC {
     DisplayModeC m_rCurrent{1920, 1080, 32, 60};
 };
 
-class EGLBackendC final : public GLSurfaceBackendC {
+class HeadlessBackendC final : public GLSurfaceBackendC {
 public:
-    const char* get_name() override { return "egl"; }
+    const char* get_name() override { return headless_context::name(); }
     bool initialize(std::string* error) override;
     GLSurfaceC* create_surface() override;
     std::vector<DisplayModeC> list_display_modes() override { return m_rDisplay.m_rModes; }
@@ -54,59 +47,25 @@ public:
     int32_t get_desktop_bits_per_pixel() override { return m_rDisplay.m_rDesktop.m_i32BitsPerPixel; }
     SharedContextInfoC get_shared_context() override { return {m_rMainGLRC, m_i32ShareCount}; }
 
-    EGLDisplay m_pDisplay = EGL_NO_DISPLAY;
-    EGLConfig m_pConfig = nullptr;
-    EGLContext m_rMainGLRC = EGL_NO_CONTEXT;
+    void* m_rMainGLRC = nullptr;
     int32_t m_i32ShareCount = 0;
     HeadlessDisplayC m_rDisplay;
-
-private:
-    bool m_bTried = false;
-    bool m_bReady = false;
-    std::string m_sError;
 };
 
-EGLBackendC s_rBackend;
+HeadlessBackendC s_rBackend;
 
-bool EGLBackendC::initialize(std::string* error)
+bool HeadlessBackendC::initialize(std::string* error)
 {
-    if (!m_bTried) {
-        m_bTried = true;
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        EGLint major = 0;
-        EGLint minor = 0;
-        EGLint count = 0;
-        const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                        EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
-        if (!getPlatformDisplay) {
-            m_sError = "EGL has no eglGetPlatformDisplayEXT";
-        } else if ((m_pDisplay = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
-                                                    nullptr)) == EGL_NO_DISPLAY) {
-            m_sError = egl_error_text("no surfaceless EGL display");
-        } else if (!eglInitialize(m_pDisplay, &major, &minor)) {
-            m_sError = egl_error_text("eglInitialize failed");
-        } else if (!eglBindAPI(EGL_OPENGL_API)) {
-            m_sError = egl_error_text("eglBindAPI(EGL_OPENGL_API) failed");
-        } else if (!eglChooseConfig(m_pDisplay, configAttribs, &m_pConfig, 1, &count) || count < 1) {
-            m_sError = egl_error_text("set pixel format failed.");
-        } else {
-            m_bReady = true;
-        }
-    }
-    if (!m_bReady && error)
-        *error = m_sError;
-    return m_bReady;
+    return headless_context::initialize(error);
 }
 
-class EGLSurfaceC final : public GLSurfaceC {
+class HeadlessSurfaceC final : public GLSurfaceC {
 public:
-    ~EGLSurfaceC() override { close(); }
+    ~HeadlessSurfaceC() override { close(); }
 
     bool open(const SurfaceParamsC& params) override;
     void close() override;
-    bool is_open() override { return m_pContext != EGL_NO_CONTEXT; }
+    bool is_open() override { return m_pContext != nullptr; }
     bool make_current() override;
     void* get_context() override { return m_pContext; }
     uint32_t get_framebuffer() override { return m_uiFramebuffer; }
@@ -117,7 +76,7 @@ public:
     }
     void* get_proc_address(const char* name) override
     {
-        return reinterpret_cast<void*>(eglGetProcAddress(name));
+        return headless_context::proc_address(name);
     }
     void get_drawable_size(int32_t* width, int32_t* height) override
     {
@@ -127,7 +86,7 @@ public:
     void* create_shared_context() override;
     bool make_context_current(void* context) override;
     void delete_shared_context(void* context) override;
-    void* get_current_context() override { return eglGetCurrentContext(); }
+    void* get_current_context() override { return headless_context::current(); }
     bool poll_event(SurfaceEventC* event) override;
     bool simulate_event(const SurfaceEventC& event) override;
     bool enter_fullscreen(const DisplayModeC& mode) override;
@@ -144,7 +103,7 @@ private:
     bool allocate_storage(int32_t width, int32_t height);
     void fail(const std::string& text);
 
-    EGLContext m_pContext = EGL_NO_CONTEXT;
+    void* m_pContext = nullptr;
     GLuint m_uiFramebuffer = 0;
     GLuint m_uiColor = 0;
     GLuint m_uiDepthStencil = 0;
@@ -154,40 +113,35 @@ private:
     std::deque<SurfaceEventC> m_rEvents;
 };
 
-void EGLSurfaceC::fail(const std::string& text)
+void HeadlessSurfaceC::fail(const std::string& text)
 {
     zx::debug_output(text + "\n");
     close();
 }
 
-bool EGLSurfaceC::open(const SurfaceParamsC& params)
+bool HeadlessSurfaceC::open(const SurfaceParamsC& params)
 {
     close();
-    EGLBackendC& b = s_rBackend;
+    HeadlessBackendC& b = s_rBackend;
     if (!b.initialize(nullptr))
         return false;
-    const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                     EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-    if (b.m_rMainGLRC == EGL_NO_CONTEXT) {
-        b.m_rMainGLRC = eglCreateContext(b.m_pDisplay, b.m_pConfig, EGL_NO_CONTEXT, contextAttribs);
-        if (b.m_rMainGLRC == EGL_NO_CONTEXT) {
-            zx::debug_output(egl_error_text("m_rMainGLRC eglCreateContext failed.") + "\n");
+    if (!b.m_rMainGLRC) {
+        b.m_rMainGLRC = headless_context::create(nullptr, "m_rMainGLRC");
+        if (!b.m_rMainGLRC)
             return false;
-        }
     }
-    m_pContext = eglCreateContext(b.m_pDisplay, b.m_pConfig, b.m_rMainGLRC, contextAttribs);
-    if (m_pContext == EGL_NO_CONTEXT) {
-        zx::debug_output(egl_error_text("eglCreateContext failed.") + "\n");
+    m_pContext = headless_context::create(b.m_rMainGLRC, "");
+    if (!m_pContext) {
         if (b.m_i32ShareCount <= 0) {
-            eglDestroyContext(b.m_pDisplay, b.m_rMainGLRC);
-            b.m_rMainGLRC = EGL_NO_CONTEXT;
+            headless_context::destroy(b.m_rMainGLRC);
+            b.m_rMainGLRC = nullptr;
         }
         return false;
     }
     ++b.m_i32ShareCount;
     m_sTitle = params.m_sTitle;
-    if (!eglMakeCurrent(b.m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, m_pContext)) {
-        fail(egl_error_text("eglMakeCurrent failed"));
+    if (!headless_context::make_current(m_pContext)) {
+        fail(std::string(headless_context::name()) + " make current failed");
         return false;
     }
     if (!load_framebuffer_api(this)) {
@@ -221,7 +175,7 @@ bool EGLSurfaceC::open(const SurfaceParamsC& params)
     return true;
 }
 
-bool EGLSurfaceC::allocate_storage(int32_t width, int32_t height)
+bool HeadlessSurfaceC::allocate_storage(int32_t width, int32_t height)
 {
     if (!is_surface_size_allowed(width, height))
         return false;
@@ -247,15 +201,15 @@ bool EGLSurfaceC::allocate_storage(int32_t width, int32_t height)
     return true;
 }
 
-void EGLSurfaceC::close()
+void HeadlessSurfaceC::close()
 {
-    if (m_pContext == EGL_NO_CONTEXT)
+    if (!m_pContext)
         return;
-    EGLBackendC& b = s_rBackend;
+    HeadlessBackendC& b = s_rBackend;
     if (m_bFullscreen)
         leave_fullscreen();
     const GLFramebufferApiC& api = get_framebuffer_api();
-    if (api.is_loaded() && eglMakeCurrent(b.m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, m_pContext)) {
+    if (api.is_loaded() && headless_context::make_current(m_pContext)) {
         if (m_uiFramebuffer)
             api.delete_framebuffers(1, &m_uiFramebuffer);
         if (m_uiColor)
@@ -264,62 +218,55 @@ void EGLSurfaceC::close()
             api.delete_renderbuffers(1, &m_uiDepthStencil);
     }
     m_uiFramebuffer = m_uiColor = m_uiDepthStencil = 0;
-    eglMakeCurrent(b.m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(b.m_pDisplay, m_pContext);
-    m_pContext = EGL_NO_CONTEXT;
+    headless_context::make_current(nullptr);
+    headless_context::destroy(m_pContext);
+    m_pContext = nullptr;
     --b.m_i32ShareCount;
     if (b.m_i32ShareCount <= 0) {
         b.m_i32ShareCount = 0;
-        eglDestroyContext(b.m_pDisplay, b.m_rMainGLRC);
-        b.m_rMainGLRC = EGL_NO_CONTEXT;
+        headless_context::destroy(b.m_rMainGLRC);
+        b.m_rMainGLRC = nullptr;
     }
     m_rEvents.clear();
     m_rRect = SurfaceRectC();
     zx::debug_output("Device Destroy\n");
 }
 
-bool EGLSurfaceC::make_current()
+bool HeadlessSurfaceC::make_current()
 {
-    if (m_pContext == EGL_NO_CONTEXT)
+    if (!m_pContext)
         return false;
-    if (eglGetCurrentContext() == m_pContext)
+    if (headless_context::current() == m_pContext)
         return true;
-    return eglMakeCurrent(s_rBackend.m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, m_pContext) == EGL_TRUE;
+    return headless_context::make_current(m_pContext);
 }
 
-void* EGLSurfaceC::create_shared_context()
+void* HeadlessSurfaceC::create_shared_context()
 {
-    if (m_pContext == EGL_NO_CONTEXT)
+    if (!m_pContext)
         return nullptr;
-    const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                     EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(s_rBackend.m_pDisplay, s_rBackend.m_pConfig, m_pContext, contextAttribs);
-    if (context == EGL_NO_CONTEXT) {
-        zx::debug_output(egl_error_text("buffer eglCreateContext failed.") + "\n");
-        return nullptr;
-    }
-    return context;
+    return headless_context::create(m_pContext, "buffer");
 }
 
-bool EGLSurfaceC::make_context_current(void* context)
+bool HeadlessSurfaceC::make_context_current(void* context)
 {
     if (!context)
         return make_current();
-    if (eglGetCurrentContext() == context)
+    if (headless_context::current() == context)
         return true;
-    return eglMakeCurrent(s_rBackend.m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
+    return headless_context::make_current(context);
 }
 
-void EGLSurfaceC::delete_shared_context(void* context)
+void HeadlessSurfaceC::delete_shared_context(void* context)
 {
     if (!context)
         return;
-    if (eglGetCurrentContext() == context && !make_current())
-        eglMakeCurrent(s_rBackend.m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(s_rBackend.m_pDisplay, context);
+    if (headless_context::current() == context && !make_current())
+        headless_context::make_current(nullptr);
+    headless_context::destroy(context);
 }
 
-bool EGLSurfaceC::poll_event(SurfaceEventC* event)
+bool HeadlessSurfaceC::poll_event(SurfaceEventC* event)
 {
     if (m_rEvents.empty())
         return false;
@@ -328,7 +275,7 @@ bool EGLSurfaceC::poll_event(SurfaceEventC* event)
     return true;
 }
 
-bool EGLSurfaceC::simulate_event(const SurfaceEventC& event)
+bool HeadlessSurfaceC::simulate_event(const SurfaceEventC& event)
 {
     if (!is_open())
         return false;
@@ -346,7 +293,7 @@ bool EGLSurfaceC::simulate_event(const SurfaceEventC& event)
     return true;
 }
 
-void EGLSurfaceC::set_window_rect(const SurfaceRectC& rect)
+void HeadlessSurfaceC::set_window_rect(const SurfaceRectC& rect)
 {
     if (!is_open())
         return;
@@ -356,17 +303,17 @@ void EGLSurfaceC::set_window_rect(const SurfaceRectC& rect)
         return;
     // The framebuffer binding of the caller's context is left alone: only
     // the storage behind the attachments changes.
-    EGLContext previous = eglGetCurrentContext();
+    void* previous = headless_context::current();
     if (!make_current())
         return;
     const bool resized = allocate_storage(rect.m_i32Width, rect.m_i32Height);
-    if (previous != m_pContext && previous != EGL_NO_CONTEXT)
-        eglMakeCurrent(s_rBackend.m_pDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+    if (previous != m_pContext && previous)
+        headless_context::make_current(previous);
     if (resized)
         m_rEvents.push_back({SurfaceEventE::RESIZE, m_rRect.m_i32Width, m_rRect.m_i32Height});
 }
 
-bool EGLSurfaceC::enter_fullscreen(const DisplayModeC& mode)
+bool HeadlessSurfaceC::enter_fullscreen(const DisplayModeC& mode)
 {
     if (!is_open() || !is_surface_size_allowed(mode.m_i32Width, mode.m_i32Height))
         return false;
@@ -376,7 +323,7 @@ bool EGLSurfaceC::enter_fullscreen(const DisplayModeC& mode)
     return m_rRect.m_i32Width == mode.m_i32Width && m_rRect.m_i32Height == mode.m_i32Height;
 }
 
-void EGLSurfaceC::leave_fullscreen()
+void HeadlessSurfaceC::leave_fullscreen()
 {
     if (!m_bFullscreen)
         return;
@@ -384,14 +331,14 @@ void EGLSurfaceC::leave_fullscreen()
     m_bFullscreen = false;
 }
 
-GLSurfaceC* EGLBackendC::create_surface()
+GLSurfaceC* HeadlessBackendC::create_surface()
 {
-    return new EGLSurfaceC();
+    return new HeadlessSurfaceC();
 }
 
 } // namespace
 
-GLSurfaceBackendC* get_egl_backend()
+GLSurfaceBackendC* get_headless_backend()
 {
     return &s_rBackend;
 }
