@@ -292,7 +292,8 @@ PeResourceStatusE PeResourceTreeC::open(const uint8_t* data, size_t size, PeInpu
                             which + (i < named ? ": an id among the names" : ": a name among the ids"));
             if (((target & HIGH_BIT) != 0) != subdirectories)
                 return fail(PeResourceStatusE::ENTRY_KIND_WRONG,
-                            which + (subdirectories ? ": data where a table belongs" : ": a table below the languages"));
+                            which + (subdirectories ? ": data where a table belongs"
+                                                    : ": a table below the languages"));
             TableEntryC entry;
             entry.m_u32Target = target & ~HIGH_BIT;
             if (key & HIGH_BIT) {

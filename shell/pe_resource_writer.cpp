@@ -238,7 +238,8 @@ bool PeResourceWriterC::apply(const std::vector<uint8_t>& base, std::vector<uint
     for (const PeResourceC& e : tree.entries()) {
         bool replaced = false;
         for (const PendingC& p : m_rEntries)
-            replaced = replaced || (pe_resource_id_equal(e.m_rType, p.m_rType) && pe_resource_id_equal(e.m_rName, p.m_rName));
+            replaced = replaced ||
+                       (pe_resource_id_equal(e.m_rType, p.m_rType) && pe_resource_id_equal(e.m_rName, p.m_rName));
         if (!replaced)
             entries.push_back(e);
     }
@@ -283,7 +284,8 @@ bool PeResourceWriterC::apply(const std::vector<uint8_t>& base, std::vector<uint
     if (imageSize > PE_IMAGE_SIZE_MAX || rawAt + rawSize > UINT32_MAX)
         return refuse("the resources make the program too large (" + pe_hex(imageSize) + " bytes)");
 
-    std::vector<uint8_t> result(base.begin(), base.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(rawAt, base.size())));
+    const size_t keep = static_cast<size_t>(std::min<uint64_t>(rawAt, base.size()));
+    std::vector<uint8_t> result(base.begin(), base.begin() + static_cast<ptrdiff_t>(keep));
     result.resize(rawAt, 0);
     result.insert(result.end(), section.begin(), section.end());
     result.resize(rawAt + rawSize, 0);

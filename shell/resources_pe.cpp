@@ -58,8 +58,8 @@ bool ResourceFileC::open(const std::string& path)
         m_sError = path + " is not a regular file";
         return false;
     }
-    const HANDLE file =
-        CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         m_sError = "cannot open " + path + ": " + system_error_text(GetLastError());
         return false;

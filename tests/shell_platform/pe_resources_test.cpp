@@ -354,80 +354,82 @@ TEST(PeResourceTree, SharedSubtreesCostBoundedWork)
 
 TEST(PeResourceWriter, KeepsReplacesAndAddsAndReadsBackByteExact)
 {
-  for (const bool relocationsAfter : {true, false}) {
-    SCOPED_TRACE(relocationsAfter ? "new last section" : "resource section rewritten in place");
-    const HandBaseC base = hand_base(relocationsAfter);
-    BytesT fmod(3000), title = {'k', 'e', 's', 't', 'r', 'u', 'n', 'e'}, dialog = {7, 7, 7, 7, 7, 7, 7};
-    for (size_t i = 0; i < fmod.size(); ++i)
-        fmod[i] = uint8_t(i * 7 + 1);
-    PeResourceWriterC writer;
-    ASSERT_TRUE(writer.add("DLL", "fmod.dll", fmod));
-    ASSERT_TRUE(writer.add("TEXT", "TITLE", title));
-    ASSERT_TRUE(writer.add("DIALOG", "102", dialog));
-    ASSERT_TRUE(writer.add("DMO", "DEMO", BytesT{}));
-    EXPECT_FALSE(writer.add("dll", "FMOD.DLL", title));
-    EXPECT_EQ(writer.error(), "resource dll/FMOD.DLL added twice");
-    EXPECT_FALSE(writer.add("DLL", "", title));
+    for (const bool relocationsAfter : {true, false}) {
+        SCOPED_TRACE(relocationsAfter ? "new last section" : "resource section rewritten in place");
+        const HandBaseC base = hand_base(relocationsAfter);
+        BytesT fmod(3000), title = {'k', 'e', 's', 't', 'r', 'u', 'n', 'e'}, dialog = {7, 7, 7, 7, 7, 7, 7};
+        for (size_t i = 0; i < fmod.size(); ++i)
+            fmod[i] = uint8_t(i * 7 + 1);
+        PeResourceWriterC writer;
+        ASSERT_TRUE(writer.add("DLL", "fmod.dll", fmod));
+        ASSERT_TRUE(writer.add("TEXT", "TITLE", title));
+        ASSERT_TRUE(writer.add("DIALOG", "102", dialog));
+        ASSERT_TRUE(writer.add("DMO", "DEMO", BytesT{}));
+        EXPECT_FALSE(writer.add("dll", "FMOD.DLL", title));
+        EXPECT_EQ(writer.error(), "resource dll/FMOD.DLL added twice");
+        EXPECT_FALSE(writer.add("DLL", "", title));
 
-    BytesT out;
-    ASSERT_TRUE(writer.apply(base.m_rFile, out)) << writer.error();
+        BytesT out;
+        ASSERT_TRUE(writer.apply(base.m_rFile, out)) << writer.error();
 
-    PeImageC before, after;
-    ASSERT_TRUE(before.parse(base.m_rFile.data(), base.m_rFile.size(), PeInputE::IMAGE_FILE));
-    ASSERT_TRUE(after.parse(out.data(), out.size(), PeInputE::IMAGE_FILE)) << after.reason();
-    // A new last section, or the last one rewritten; the others and their
-    // bytes as they were.
-    const size_t kept = before.sections().size() - (relocationsAfter ? 0 : 1);
-    ASSERT_EQ(after.sections().size(), kept + 1);
-    for (size_t i = 0; i < kept; ++i) {
-        const PeSectionC& s = before.sections()[i];
-        EXPECT_EQ(after.sections()[i].m_u32RawOffset, s.m_u32RawOffset);
-        EXPECT_TRUE(std::equal(base.m_rFile.begin() + s.m_u32RawOffset,
-                               base.m_rFile.begin() + s.m_u32RawOffset + s.m_u32RawSize,
-                               out.begin() + s.m_u32RawOffset));
+        PeImageC before, after;
+        ASSERT_TRUE(before.parse(base.m_rFile.data(), base.m_rFile.size(), PeInputE::IMAGE_FILE));
+        ASSERT_TRUE(after.parse(out.data(), out.size(), PeInputE::IMAGE_FILE)) << after.reason();
+        // A new last section, or the last one rewritten; the others and their
+        // bytes as they were.
+        const size_t kept = before.sections().size() - (relocationsAfter ? 0 : 1);
+        ASSERT_EQ(after.sections().size(), kept + 1);
+        for (size_t i = 0; i < kept; ++i) {
+            const PeSectionC& s = before.sections()[i];
+            EXPECT_EQ(after.sections()[i].m_u32RawOffset, s.m_u32RawOffset);
+            EXPECT_TRUE(std::equal(base.m_rFile.begin() + s.m_u32RawOffset,
+                                   base.m_rFile.begin() + s.m_u32RawOffset + s.m_u32RawSize,
+                                   out.begin() + s.m_u32RawOffset));
+        }
+        const PeSectionC& added = after.sections().back();
+        EXPECT_EQ(added.m_sName, ".rsrc");
+        EXPECT_EQ(added.m_u32Rva % after.section_alignment(), 0u);
+        EXPECT_EQ(added.m_u32RawOffset % after.file_alignment(), 0u);
+        EXPECT_EQ(after.directory(PeDirectoryE::RESOURCE).m_u32Rva, added.m_u32Rva);
+        EXPECT_EQ(after.size_of_image(), (added.m_u32Rva + added.m_u32VirtualSize + 0xFFF) / 0x1000 * 0x1000);
+        const size_t checksumAt = after.optional_header_at() + 64;
+        EXPECT_NE(pe_u32(out.data() + checksumAt), 0u);
+        EXPECT_EQ(pe_u32(out.data() + checksumAt), pe_checksum(out.data(), out.size(), checksumAt));
+
+        const BytesT loaded = loader_layout(out);
+        for (const auto& [input, image] : {std::pair{PeInputE::IMAGE_FILE, static_cast<const BytesT*>(&out)},
+                                           std::pair{PeInputE::LOADED_IMAGE, &loaded}}) {
+            PeResourceTreeC tree;
+            ASSERT_EQ(tree.open(image->data(), image->size(), input), PeResourceStatusE::OK) << tree.error();
+            // Named types first, each table in order; the replaced dialog in
+            // one language only.
+            EXPECT_EQ(listing(tree),
+                      "DLL/FMOD.DLL/0=3000 DMO/DEMO/0=0 TEXT/TITLE/0=8 DIALOG/101/1033=3 DIALOG/102/0=7 ");
+            EXPECT_EQ(bytes_of(tree.find("DLL", "FMOD.DLL")), fmod);
+            EXPECT_EQ(bytes_of(tree.find("text", "title")), title);
+            EXPECT_EQ(bytes_of(tree.find("DIALOG", "101")), DIALOG_101);
+            EXPECT_EQ(bytes_of(tree.find("DIALOG", "102")), dialog);
+            ASSERT_TRUE(tree.find("DMO", "DEMO"));
+            EXPECT_EQ(tree.find("DMO", "DEMO")->m_uiSize, 0u);
+        }
+
+        // Again on its own output: the section is rewritten in its place, and
+        // the same entries give the same bytes.
+        BytesT again;
+        ASSERT_TRUE(writer.apply(out, again)) << writer.error();
+        EXPECT_EQ(again, out);
+        PeResourceWriterC fewer;
+        ASSERT_TRUE(fewer.add("DLL", "ZUG.DLL", BytesT(10, 1)));
+        BytesT third;
+        ASSERT_TRUE(fewer.apply(out, third));
+        PeImageC thirdImage;
+        ASSERT_TRUE(thirdImage.parse(third.data(), third.size(), PeInputE::IMAGE_FILE));
+        EXPECT_EQ(thirdImage.sections().size(), after.sections().size());
+        PeResourceTreeC thirdTree;
+        ASSERT_EQ(thirdTree.open(third.data(), third.size()), PeResourceStatusE::OK);
+        EXPECT_EQ(thirdTree.entries().size(), 6u);
+        EXPECT_EQ(bytes_of(thirdTree.find("DLL", "FMOD.DLL")), fmod);
     }
-    const PeSectionC& added = after.sections().back();
-    EXPECT_EQ(added.m_sName, ".rsrc");
-    EXPECT_EQ(added.m_u32Rva % after.section_alignment(), 0u);
-    EXPECT_EQ(added.m_u32RawOffset % after.file_alignment(), 0u);
-    EXPECT_EQ(after.directory(PeDirectoryE::RESOURCE).m_u32Rva, added.m_u32Rva);
-    EXPECT_EQ(after.size_of_image(), (added.m_u32Rva + added.m_u32VirtualSize + 0xFFF) / 0x1000 * 0x1000);
-    const size_t checksumAt = after.optional_header_at() + 64;
-    EXPECT_NE(pe_u32(out.data() + checksumAt), 0u);
-    EXPECT_EQ(pe_u32(out.data() + checksumAt), pe_checksum(out.data(), out.size(), checksumAt));
-
-    const BytesT loaded = loader_layout(out);
-    for (const auto& [input, image] : {std::pair{PeInputE::IMAGE_FILE, static_cast<const BytesT*>(&out)}, std::pair{PeInputE::LOADED_IMAGE, &loaded}}) {
-        PeResourceTreeC tree;
-        ASSERT_EQ(tree.open(image->data(), image->size(), input), PeResourceStatusE::OK) << tree.error();
-        // Named types first, each table in order; the replaced dialog in one
-        // language only.
-        EXPECT_EQ(listing(tree), "DLL/FMOD.DLL/0=3000 DMO/DEMO/0=0 TEXT/TITLE/0=8 DIALOG/101/1033=3 DIALOG/102/0=7 ");
-        EXPECT_EQ(bytes_of(tree.find("DLL", "FMOD.DLL")), fmod);
-        EXPECT_EQ(bytes_of(tree.find("text", "title")), title);
-        EXPECT_EQ(bytes_of(tree.find("DIALOG", "101")), DIALOG_101);
-        EXPECT_EQ(bytes_of(tree.find("DIALOG", "102")), dialog);
-        ASSERT_TRUE(tree.find("DMO", "DEMO"));
-        EXPECT_EQ(tree.find("DMO", "DEMO")->m_uiSize, 0u);
-    }
-
-    // Again on its own output: the section is rewritten in its place, and
-    // the same entries give the same bytes.
-    BytesT again;
-    ASSERT_TRUE(writer.apply(out, again)) << writer.error();
-    EXPECT_EQ(again, out);
-    PeResourceWriterC fewer;
-    ASSERT_TRUE(fewer.add("DLL", "ZUG.DLL", BytesT(10, 1)));
-    BytesT third;
-    ASSERT_TRUE(fewer.apply(out, third));
-    PeImageC thirdImage;
-    ASSERT_TRUE(thirdImage.parse(third.data(), third.size(), PeInputE::IMAGE_FILE));
-    EXPECT_EQ(thirdImage.sections().size(), after.sections().size());
-    PeResourceTreeC thirdTree;
-    ASSERT_EQ(thirdTree.open(third.data(), third.size()), PeResourceStatusE::OK);
-    EXPECT_EQ(thirdTree.entries().size(), 6u);
-    EXPECT_EQ(bytes_of(thirdTree.find("DLL", "FMOD.DLL")), fmod);
-  }
 }
 
 // A real linker's program: its checksum is the one computed here, and it
