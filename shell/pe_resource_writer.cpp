@@ -291,6 +291,7 @@ bool PeResourceWriterC::apply(const std::vector<uint8_t>& base, std::vector<uint
     result.resize(rawAt + rawSize, 0);
 
     static constexpr char NAME[8] = {'.', 'r', 's', 'r', 'c', 0, 0, 0};
+    static constexpr char RETIRED_NAME[8] = {'.', 'r', 's', 'r', 'c', '0', 0, 0};
     std::copy(NAME, NAME + 8, result.begin() + static_cast<ptrdiff_t>(headerAt));
     put32(result, headerAt + 8, uint32_t(virtualSize));
     put32(result, headerAt + 12, uint32_t(rva));
@@ -300,6 +301,11 @@ bool PeResourceWriterC::apply(const std::vector<uint8_t>& base, std::vector<uint
         put32(result, headerAt + f, 0);
     put32(result, headerAt + 36, RESOURCE_SECTION_FLAGS);
 
+    // Tools that look for the resources by section name find the new ones.
+    for (size_t i = 0; !inPlace && i < count; ++i)
+        if (sections[i].m_sName == ".rsrc")
+            std::copy(RETIRED_NAME, RETIRED_NAME + 8,
+                      result.begin() + static_cast<ptrdiff_t>(image.section_table_at() + i * SECTION_HEADER_SIZE));
     const size_t optional = image.optional_header_at();
     if (!inPlace)
         put16(result, optional - FH_SECTION_COUNT_BEFORE_OPTIONAL, uint16_t(count + 1));

@@ -388,6 +388,8 @@ TEST(PeResourceWriter, KeepsReplacesAndAddsAndReadsBackByteExact)
         }
         const PeSectionC& added = after.sections().back();
         EXPECT_EQ(added.m_sName, ".rsrc");
+        // The old resources are no longer what tools find by name.
+        EXPECT_EQ(after.sections()[1].m_sName, relocationsAfter ? ".rsrc0" : ".rsrc");
         EXPECT_EQ(added.m_u32Rva % after.section_alignment(), 0u);
         EXPECT_EQ(added.m_u32RawOffset % after.file_alignment(), 0u);
         EXPECT_EQ(after.directory(PeDirectoryE::RESOURCE).m_u32Rva, added.m_u32Rva);
