@@ -206,15 +206,22 @@ TEST_F(PackTest, MakesAWindowsPlayerFromAWindowsBase)
                                          "--music", path("tune.mp3"), "-o", path(output)};
         for (size_t i = 0; i + 1 < replace.size(); i += 2)
             *std::find(args.begin(), args.end(), replace[i]) = replace[i + 1];
+#ifdef _WIN32
+        // Here the player is for this system, and the stand-in libraries
+        // would be loaded for the check.
+        args.push_back("--no-check");
+#endif
         return run_tool(args);
     };
 
     const RunC run = pack_windows("base.exe", "player.exe");
     ASSERT_EQ(run.m_iExitCode, 0) << run.m_sErr;
+#ifndef _WIN32
     EXPECT_NE(run.m_sErr.find("the player is for another system, so its effect library cannot be loaded here; \"" +
                               path("flash.dmo") + "\" was checked with this toolbox's classes"),
               std::string::npos)
         << run.m_sErr;
+#endif
     EXPECT_NE(run.m_sErr.find(", 9 resources)\n"), std::string::npos) << run.m_sErr;
 
     zx::ResourceFileC player;
@@ -251,10 +258,9 @@ TEST_F(PackTest, MakesAWindowsPlayerFromAWindowsBase)
         int m_iExit;
         std::string m_sLast;
     };
-    const std::string fmodSo = (binary_dir() / "sound" / "fmod.so").string();
     const RowC rows[] = {
-        {{path("fmod.dll"), fmodSo}, 3,
-         "the sound library \"" + fmodSo + "\" (--fmod) is no Windows library, and \"" + path("base.exe") +
+        {{path("fmod.dll"), path("note.txt")}, 3,
+         "the sound library \"" + path("note.txt") + "\" (--fmod) is no Windows library, and \"" + path("base.exe") +
              "\" is a Windows player"},
         {{path("picture.ppm"), path("flash.dmo")}, 3,
          "the dialog picture \"" + path("flash.dmo") + "\" is no binary PPM (P6, maxval 255) of at most 4096 x 4096"},
