@@ -22,8 +22,13 @@ constexpr const char* RES_TYPE_TEXT = "TEXT";
 constexpr const char* RES_TITLE = "TITLE";
 
 // File names of the disk copies.
+#ifdef _WIN32
+constexpr const char* SOUND_LIBRARY_FILE = "fmod.dll";
+constexpr const char* EFFECT_LIBRARY_FILE = "zug.dll";
+#else
 constexpr const char* SOUND_LIBRARY_FILE = "fmod.so";
 constexpr const char* EFFECT_LIBRARY_FILE = "zug.so";
+#endif
 constexpr const char* DOCUMENT_FILE = "demo.dmo";
 constexpr const char* MUSIC_FILE = "music.mp3";
 
