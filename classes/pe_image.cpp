@@ -34,6 +34,8 @@ constexpr uint16_t FILE_DLL = 0x2000;
 constexpr size_t OH_MAGIC = 0;
 constexpr size_t OH_ENTRY_POINT = 16;
 constexpr size_t OH_IMAGE_BASE = 24;
+constexpr size_t OH_SECTION_ALIGNMENT = 32;
+constexpr size_t OH_FILE_ALIGNMENT = 36;
 constexpr size_t OH_SIZE_OF_IMAGE = 56;
 constexpr size_t OH_SIZE_OF_HEADERS = 60;
 constexpr size_t OH_DIRECTORY_COUNT = 108;
@@ -56,7 +58,9 @@ const char* directory_name(uint32_t index)
     switch (static_cast<PeDirectoryE>(index)) {
     case PeDirectoryE::EXPORT: return "export";
     case PeDirectoryE::IMPORT: return "import";
+    case PeDirectoryE::RESOURCE: return "resource";
     case PeDirectoryE::EXCEPTION: return "exception";
+    case PeDirectoryE::CERTIFICATE: return "certificate";
     case PeDirectoryE::BASE_RELOCATION: return "base relocation";
     case PeDirectoryE::TLS: return "TLS";
     }
@@ -77,7 +81,7 @@ bool PeImageC::fail(PeErrorE error, const std::string& detail)
     return m_rFault.fail(error, detail);
 }
 
-bool PeImageC::parse(const uint8_t* data, size_t size)
+bool PeImageC::parse(const uint8_t* data, size_t size, PeInputE input)
 {
     *this = PeImageC();
     m_uiFileSize = size;
@@ -113,7 +117,8 @@ bool PeImageC::parse(const uint8_t* data, size_t size)
         return fail(PeErrorE::HEADER_SIZES_BAD, "optional header of " + std::to_string(optionalSize) + " bytes");
     if (!in_file(optionalAt, optionalSize, size))
         return fail(PeErrorE::HEADERS_CUT, "optional header past the end");
-    if ((m_u16Characteristics & (FILE_EXECUTABLE | FILE_DLL)) != (FILE_EXECUTABLE | FILE_DLL))
+    const uint16_t wanted = input == PeInputE::LIBRARY_FILE ? (FILE_EXECUTABLE | FILE_DLL) : FILE_EXECUTABLE;
+    if ((m_u16Characteristics & wanted) != wanted)
         return fail(PeErrorE::NOT_A_LIBRARY, "characteristics " + pe_hex(m_u16Characteristics));
 
     const uint32_t directoryCount = pe_u32(optional + OH_DIRECTORY_COUNT);
@@ -126,6 +131,10 @@ bool PeImageC::parse(const uint8_t* data, size_t size)
     m_u64ImageBase = pe_u64(optional + OH_IMAGE_BASE);
     m_u32SizeOfImage = pe_u32(optional + OH_SIZE_OF_IMAGE);
     m_u32SizeOfHeaders = pe_u32(optional + OH_SIZE_OF_HEADERS);
+    m_u32SectionAlignment = pe_u32(optional + OH_SECTION_ALIGNMENT);
+    m_u32FileAlignment = pe_u32(optional + OH_FILE_ALIGNMENT);
+    m_u32DirectoryCount = directoryCount;
+    m_uiOptionalAt = static_cast<size_t>(optionalAt);
     for (uint32_t i = 0; i < directoryCount; ++i) {
         const uint8_t* entry = optional + OPTIONAL_FIXED_SIZE + i * DIRECTORY_ENTRY_SIZE;
         m_arDirectories[i].m_u32Rva = pe_u32(entry);
@@ -134,6 +143,7 @@ bool PeImageC::parse(const uint8_t* data, size_t size)
 
     const uint64_t tableAt = optionalAt + optionalSize;
     const uint64_t tableEnd = tableAt + uint64_t(sectionCount) * SECTION_HEADER_SIZE;
+    m_uiSectionTableAt = static_cast<size_t>(tableAt);
     if (!in_file(tableAt, tableEnd - tableAt, size))
         return fail(PeErrorE::HEADERS_CUT, "section table past the end");
     if (m_u32SizeOfImage > PE_IMAGE_SIZE_MAX)
@@ -146,7 +156,7 @@ bool PeImageC::parse(const uint8_t* data, size_t size)
     if (m_u64ImageBase > UINT64_MAX - m_u32SizeOfImage)
         return fail(PeErrorE::HEADER_SIZES_BAD, "image base " + pe_hex(m_u64ImageBase) + " wraps");
 
-    if (!parse_sections(data, static_cast<size_t>(tableAt), sectionCount))
+    if (!parse_sections(data, static_cast<size_t>(tableAt), sectionCount, input))
         return false;
     if (m_u32EntryPoint != 0 && !section_holding(m_u32EntryPoint, 0))
         return fail(PeErrorE::ENTRY_OUTSIDE, pe_hex(m_u32EntryPoint));
@@ -156,7 +166,7 @@ bool PeImageC::parse(const uint8_t* data, size_t size)
     return true;
 }
 
-bool PeImageC::parse_sections(const uint8_t* data, size_t tableAt, uint16_t count)
+bool PeImageC::parse_sections(const uint8_t* data, size_t tableAt, uint16_t count, PeInputE input)
 {
     m_rSections.reserve(count);
     uint64_t previousEnd = m_u32SizeOfHeaders;
@@ -172,7 +182,7 @@ bool PeImageC::parse_sections(const uint8_t* data, size_t tableAt, uint16_t coun
         section.m_u32Characteristics = pe_u32(header + SH_CHARACTERISTICS);
 
         const std::string where = "section " + std::to_string(i) + " (" + section.m_sName + ")";
-        if (section.m_u32RawOffset != 0 && !in_file(section.m_u32RawOffset, section.m_u32RawSize, m_uiFileSize))
+        if (input != PeInputE::LOADED_IMAGE && section.m_u32RawOffset != 0 && !in_file(section.m_u32RawOffset, section.m_u32RawSize, m_uiFileSize))
             return fail(PeErrorE::SECTION_OUTSIDE_FILE, where + " at " + pe_hex(section.m_u32RawOffset) +
                                                             " size " + pe_hex(section.m_u32RawSize));
         const uint64_t end = uint64_t(section.m_u32Rva) + section.extent();

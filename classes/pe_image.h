@@ -42,9 +42,20 @@ constexpr uint32_t PE_SECTION_WRITE = 0x80000000;
 enum class PeDirectoryE : uint32_t {
     EXPORT = 0,
     IMPORT = 1,
+    RESOURCE = 2,
     EXCEPTION = 3,
+    CERTIFICATE = 4,
     BASE_RELOCATION = 5,
     TLS = 9,
+};
+
+// What parse() takes: a library file (the mapper's input), any x86-64 image
+// file (a program, whose resources are read and rewritten), or an image the
+// platform loader has mapped (sections at their RVAs, raw offsets moot).
+enum class PeInputE {
+    LIBRARY_FILE,
+    IMAGE_FILE,
+    LOADED_IMAGE,
 };
 
 struct PeSectionC {
@@ -73,7 +84,7 @@ class PeImageC {
 public:
     // Reads and checks the headers of the image in [data, data + size). On
     // failure the object holds no sections and error()/reason() say why.
-    bool parse(const uint8_t* data, size_t size);
+    bool parse(const uint8_t* data, size_t size, PeInputE input = PeInputE::LIBRARY_FILE);
 
     bool ok() const { return m_bParsed; }
     PeErrorE error() const { return m_rFault.m_eError; }
@@ -90,6 +101,13 @@ public:
     uint16_t characteristics() const { return m_u16Characteristics; }
     const std::vector<PeSectionC>& sections() const { return m_rSections; }
     const PeDirectoryC& directory(PeDirectoryE which) const;
+    // Entries the data directory table holds (at most 16).
+    uint32_t directory_count() const { return m_u32DirectoryCount; }
+    uint32_t section_alignment() const { return m_u32SectionAlignment; }
+    uint32_t file_alignment() const { return m_u32FileAlignment; }
+    // File offsets of the optional header and of the section table.
+    size_t optional_header_at() const { return m_uiOptionalAt; }
+    size_t section_table_at() const { return m_uiSectionTableAt; }
 
     // The section that holds all of [rva, rva + size), or null. size 0 asks
     // for the byte at rva.
@@ -103,7 +121,7 @@ public:
 
 private:
     bool fail(PeErrorE error, const std::string& detail = {});
-    bool parse_sections(const uint8_t* data, size_t tableAt, uint16_t count);
+    bool parse_sections(const uint8_t* data, size_t tableAt, uint16_t count, PeInputE input);
     bool check_directories();
 
     bool m_bParsed = false;
@@ -114,6 +132,11 @@ private:
     uint32_t m_u32SizeOfHeaders = 0;
     uint32_t m_u32EntryPoint = 0;
     uint16_t m_u16Characteristics = 0;
+    uint32_t m_u32DirectoryCount = 0;
+    uint32_t m_u32SectionAlignment = 0;
+    uint32_t m_u32FileAlignment = 0;
+    size_t m_uiOptionalAt = 0;
+    size_t m_uiSectionTableAt = 0;
     std::vector<PeSectionC> m_rSections;
     PeDirectoryC m_arDirectories[16];
 };

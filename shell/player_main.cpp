@@ -18,6 +18,7 @@
 #include "player/player.h"
 #include "shell/command_line.h"
 #include "shell/cursor.h"
+#include "shell/dib_picture.h"
 #include "shell/display.h"
 #include "shell/fatal_error.h"
 #include "shell/loading_window.h"
@@ -120,9 +121,14 @@ int main(int argc, char** argv)
     std::string title = "kestrune";
     if (const auto t = zx::find_resource(zx::RES_TYPE_TEXT, zx::RES_TITLE); t && t->m_uiSize > 0)
         title.assign(reinterpret_cast<const char*>(t->m_pData), std::min<size_t>(t->m_uiSize, 255));
+    // A Windows player carries the picture as a bitmap, a Linux one as a PPM.
     zx::DialogPictureC picture;
-    if (const auto p = zx::find_resource(zx::RES_TYPE_BITMAP, zx::RES_DIALOG_PICTURE))
+    std::vector<uint8_t> pictureRgb;
+    if (const auto p = zx::find_resource(zx::RES_TYPE_BITMAP, zx::RES_DIALOG_PICTURE)) {
         picture = zx::picture_from_ppm(p->m_pData, p->m_uiSize);
+        if (!picture.usable())
+            picture = zx::picture_from_dib(p->m_pData, p->m_uiSize, pictureRgb);
+    }
 
     zx::SetupResultC setup;
     if (!zx::setup_from_environment(&setup)) {

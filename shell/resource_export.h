@@ -10,7 +10,10 @@
 
 namespace zx {
 
-// Resource types and names of the player's embedded files.
+// Resource types and names of the player's embedded files. In a Windows
+// program they are real resources: "BITMAP" is the standard bitmap type and
+// "196" the integer id 196 (the picture is a bitmap there, a PPM on Linux),
+// the other types and names are named ones (pe_resource_tree.h).
 constexpr const char* RES_TYPE_LIBRARY = "DLL";
 constexpr const char* RES_SOUND_LIBRARY = "FMOD.DLL";
 constexpr const char* RES_EFFECT_LIBRARY = "ZUG.DLL";

@@ -1,10 +1,13 @@
-// Resources of the running program: the archive appended to its own
-// executable file, which is mapped read-only once and stays mapped for the
-// life of the process, so the pointers handed out never dangle and no
-// resource is copied. ResourceFileC does the same for any program file on
-// disk (packing, inspection, tests); the file must not be truncated while
-// mapped. program_resources() and find_resource() may be called from any
-// thread; a ResourceFileC object belongs to one thread at a time.
+// Resources of the running program: on Linux the archive appended to its own
+// executable file, which is mapped read-only once; on Windows the program
+// image's own resource tree, read where the loader mapped it. Either stays
+// for the life of the process, so the pointers handed out never dangle and
+// no resource is copied. ResourceFileC does the same for any program file on
+// disk, of either kind whatever the system (packing, inspection, tests): a
+// file that starts with "MZ" is read as a Windows program, any other as one
+// that may end in an archive. The file must not be truncated while mapped.
+// program_resources() and find_resource() may be called from any thread; a
+// ResourceFileC object belongs to one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/pe_resource_tree.h"
 #include "shell/resource_archive.h"
 
 namespace zx {
@@ -26,29 +30,44 @@ public:
     ResourceFileC(const ResourceFileC&) = delete;
     ResourceFileC& operator=(const ResourceFileC&) = delete;
 
-    // Maps the file read-only and reads the archive at its end. False (with
-    // error()) only when the file cannot be mapped; a file without an
-    // archive, or with a damaged one, opens and archive().status() says so.
+    // Maps the file read-only and reads its resources. False (with error())
+    // only when the file cannot be mapped; a file without resources, or
+    // with damaged ones, opens and archive().status() or
+    // pe_resources().status() says so.
     bool open(const std::string& path);
+    // Reads the resources of an image the platform loader has mapped at
+    // `base` (the running program's on Windows); nothing is unmapped on
+    // close. False with error() when no image headers are there.
+    bool open_loaded_image(const void* base);
     void close();
 
     bool is_open() const { return m_bOpen; }
     const std::string& error() const { return m_sError; }
+    // True when the file is a Windows program (its resources are the
+    // tree), false when its resources are an appended archive.
+    bool is_pe() const { return m_bPe; }
     const ResourceArchiveC& archive() const { return m_rArchive; }
-    std::optional<ResourceDataC> find(std::string_view type, std::string_view name) const
-    {
-        return m_rArchive.find(type, name);
-    }
+    const PeResourceTreeC& pe_resources() const { return m_rPeTree; }
+    std::optional<ResourceDataC> find(std::string_view type, std::string_view name) const;
+    // Why the resources could not be read, of whichever kind the file is;
+    // "" when they were.
+    const std::string& resources_error() const;
 
     // The whole file as mapped.
     const uint8_t* data() const { return static_cast<const uint8_t*>(m_pMapping); }
     size_t size() const { return m_uiSize; }
 
 private:
+    // Reads the resources of the bytes just mapped.
+    void read_resources(PeInputE input);
+
     void* m_pMapping = nullptr;
     size_t m_uiSize = 0;
     bool m_bOpen = false;
+    bool m_bLoadedImage = false; // m_pMapping is the loader's, not ours
+    bool m_bPe = false;
     ResourceArchiveC m_rArchive;
+    PeResourceTreeC m_rPeTree;
     std::string m_sError;
 };
 
@@ -56,7 +75,7 @@ private:
 const ResourceFileC& program_resources();
 
 // A resource of the running program by type and name (ignoring case); none
-// when the program carries no such resource or no readable archive.
+// when the program carries no such resource or no readable resources.
 std::optional<ResourceDataC> find_resource(std::string_view type, std::string_view name);
 
 } // namespace zx

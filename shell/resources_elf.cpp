@@ -18,37 +18,17 @@ ResourceFileC::~ResourceFileC()
     close();
 }
 
-ResourceFileC::ResourceFileC(ResourceFileC&& other) noexcept
-{
-    *this = std::move(other);
-}
-
-ResourceFileC& ResourceFileC::operator=(ResourceFileC&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        // The archive's entries point into the mapping, which does not move.
-        m_pMapping = other.m_pMapping;
-        m_uiSize = other.m_uiSize;
-        m_bOpen = other.m_bOpen;
-        m_rArchive = std::move(other.m_rArchive);
-        m_sError = std::move(other.m_sError);
-        other.m_pMapping = nullptr;
-        other.m_uiSize = 0;
-        other.m_bOpen = false;
-        other.m_rArchive = ResourceArchiveC();
-    }
-    return *this;
-}
-
 void ResourceFileC::close()
 {
-    if (m_pMapping)
+    if (m_pMapping && !m_bLoadedImage)
         ::munmap(m_pMapping, m_uiSize);
     m_pMapping = nullptr;
     m_uiSize = 0;
     m_bOpen = false;
+    m_bLoadedImage = false;
+    m_bPe = false;
     m_rArchive = ResourceArchiveC();
+    m_rPeTree = PeResourceTreeC();
 }
 
 bool ResourceFileC::open(const std::string& path)
@@ -86,7 +66,7 @@ bool ResourceFileC::open(const std::string& path)
     // The mapping keeps the file alive; the descriptor is no longer needed.
     ::close(fd);
     m_bOpen = true;
-    m_rArchive.open(m_pMapping, m_uiSize);
+    read_resources(PeInputE::IMAGE_FILE);
     return true;
 }
 

@@ -2,12 +2,18 @@
 // document that does not load, music that does not decode, and an output
 // that is one of its inputs by whatever name, link or hard link, and it
 // never writes through a link into another file. The program it starts
-// from here is a copy of the toolbox itself: pack only appends resources.
+// from here is a copy of the toolbox itself: pack only appends resources;
+// a Windows player is made from a small Windows program written here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
+#include "tiny_program.h"
+#include "shell/dib_picture.h"
+#include "shell/pe_resource_writer.h"
+#include "shell/resources.h"
 #include "tools_test_support.h"
 
 using namespace zxtools;
@@ -163,4 +169,111 @@ TEST_F(PackTest, NoCheckPacksWhatItIsGiven)
     const RunC run = pack("note.txt", "note.txt", "player", {"--no-check"});
     EXPECT_EQ(run.m_iExitCode, 0) << run.m_sErr;
     EXPECT_TRUE(fs::exists(m_rFolder / "player"));
+}
+
+namespace {
+
+BytesT resource(const zx::ResourceFileC& file, const char* type, const char* name)
+{
+    const auto d = file.find(type, name);
+    return d ? BytesT(d->m_pData, d->m_pData + d->m_uiSize) : BytesT{'?'};
+}
+
+} // namespace
+
+TEST_F(PackTest, MakesAWindowsPlayerFromAWindowsBase)
+{
+    const zx::test::TinyProgramC base = zx::test::make_tiny_program();
+    write_file(m_rFolder / "base.exe", base.m_rFile);
+    write_file(m_rFolder / "tight.exe", zx::test::make_tiny_program(true).m_rFile);
+    BytesT fmod = {'M', 'Z'}, zug = {'M', 'Z'};
+    for (int i = 0; i < 5000; ++i) {
+        fmod.push_back(uint8_t(i * 3));
+        zug.push_back(uint8_t(i * 5 + 1));
+    }
+    write_file(m_rFolder / "fmod.dll", fmod);
+    write_file(m_rFolder / "zug.dll", zug);
+    std::string ppm = "P6\n# dialog picture\n256 256\n255\n";
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            ppm += {char(x), char(y), char(x ^ y)};
+    write_text(m_rFolder / "picture.ppm", ppm);
+    const auto pack_windows = [&](const std::string& base, const std::string& output,
+                                  const std::vector<std::string>& replace = {}) {
+        std::vector<std::string> args = {"--plugins", binary_dir().string(), "pack", "--base", path(base),
+                                         "--fmod", path("fmod.dll"), "--zug", path("zug.dll"), "--picture",
+                                         path("picture.ppm"), "--title", "kestrune II", "--demo", path("flash.dmo"),
+                                         "--music", path("tune.mp3"), "-o", path(output)};
+        for (size_t i = 0; i + 1 < replace.size(); i += 2)
+            *std::find(args.begin(), args.end(), replace[i]) = replace[i + 1];
+#ifdef _WIN32
+        // Here the player is for this system, and the stand-in libraries
+        // would be loaded for the check.
+        args.push_back("--no-check");
+#endif
+        return run_tool(args);
+    };
+
+    const RunC run = pack_windows("base.exe", "player.exe");
+    ASSERT_EQ(run.m_iExitCode, 0) << run.m_sErr;
+#ifndef _WIN32
+    EXPECT_NE(run.m_sErr.find("the player is for another system, so its effect library cannot be loaded here; \"" +
+                              path("flash.dmo") + "\" was checked with this toolbox's classes"),
+              std::string::npos)
+        << run.m_sErr;
+#endif
+    EXPECT_NE(run.m_sErr.find(", 9 resources)\n"), std::string::npos) << run.m_sErr;
+
+    zx::ResourceFileC player;
+    ASSERT_TRUE(player.open(path("player.exe"))) << player.error();
+    ASSERT_TRUE(player.is_pe());
+    ASSERT_EQ(player.pe_resources().status(), zx::PeResourceStatusE::OK) << player.resources_error();
+    EXPECT_EQ(resource(player, "DMO", "DEMO"), read_file(m_rFolder / "flash.dmo"));
+    EXPECT_EQ(resource(player, "MP3", "MUSIC"), read_file(m_rFolder / "tune.mp3"));
+    EXPECT_EQ(resource(player, "DLL", "FMOD.DLL"), fmod);
+    EXPECT_EQ(resource(player, "DLL", "zug.dll"), zug);
+    EXPECT_EQ(resource(player, "TEXT", "TITLE"), (BytesT{'k', 'e', 's', 't', 'r', 'u', 'n', 'e', ' ', 'I', 'I'}));
+    // The base's own resources, as they were; its document replaced.
+    EXPECT_EQ(resource(player, "DIALOG", "101"), base.m_rDialog101);
+    EXPECT_EQ(resource(player, "DIALOG", "102"), base.m_rDialog102);
+    EXPECT_EQ(resource(player, "MANIFEST", "1"), base.m_rManifest);
+    // The picture as a bitmap whose pixels are the PPM's.
+    const BytesT bitmap = resource(player, "BITMAP", "196");
+    ASSERT_EQ(bitmap.size(), zx::DIB_HEADER_SIZE + 256 * 256 * 3);
+    BytesT rgb;
+    const zx::DialogPictureC picture = zx::picture_from_dib(bitmap.data(), bitmap.size(), rgb);
+    ASSERT_TRUE(picture.usable());
+    EXPECT_EQ(picture.m_i32Width, 256);
+    EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), ppm.end() - 256 * 256 * 3,
+                           [](uint8_t a, char b) { return a == uint8_t(b); }));
+
+    // The same inputs give the same bytes, also packed onto the packed player.
+    ASSERT_EQ(pack_windows("base.exe", "again.exe").m_iExitCode, 0);
+    EXPECT_EQ(read_file(m_rFolder / "again.exe"), read_file(m_rFolder / "player.exe"));
+    ASSERT_EQ(pack_windows("player.exe", "repacked.exe").m_iExitCode, 0);
+    EXPECT_EQ(read_file(m_rFolder / "repacked.exe"), read_file(m_rFolder / "player.exe"));
+
+    struct RowC {
+        std::vector<std::string> m_rReplace;
+        int m_iExit;
+        std::string m_sLast;
+    };
+    const RowC rows[] = {
+        {{path("fmod.dll"), path("note.txt")}, 3,
+         "the sound library \"" + path("note.txt") + "\" (--fmod) is no Windows library, and \"" + path("base.exe") +
+             "\" is a Windows player"},
+        {{path("picture.ppm"), path("flash.dmo")}, 3,
+         "the dialog picture \"" + path("flash.dmo") + "\" is no binary PPM (P6, maxval 255) of at most 4096 x 4096"},
+        {{path("base.exe"), path("tight.exe")}, 1,
+         "cannot add resources to the player program \"" + path("tight.exe") +
+             "\": its headers have no room for another section header (the section table ends at 0x200, the "
+             "headers at 0x200): link it with room for one more section"},
+    };
+    for (const RowC& row : rows) {
+        SCOPED_TRACE(row.m_sLast);
+        const RunC refused = pack_windows("base.exe", "refused.exe", row.m_rReplace);
+        EXPECT_EQ(refused.m_iExitCode, row.m_iExit);
+        EXPECT_EQ(refused.m_sErr, "zorbanex pack: " + row.m_sLast + "\n");
+        EXPECT_FALSE(fs::exists(m_rFolder / "refused.exe"));
+    }
 }

@@ -1,7 +1,9 @@
 // `zorbanex pack`: a new standalone player carrying other media, made by
-// copying a player program and replacing the resources appended to it. No
-// compiler is involved: the program file stays as it is and only the
-// resource archive at its end is written anew. The inputs are checked first
+// copying a player program and replacing its resources. No compiler is
+// involved: a Linux player keeps its file as it is and only the resource
+// archive at its end is written anew; a Windows player (told by its "MZ"
+// header, whatever system packs it) gets a new resource section holding its
+// own resources (dialogs, manifest, icon, ...) and the given ones. The inputs are checked first
 // (pack_checks.h; --no-check leaves out the document and the music); the
 // player is written to a new file beside the output and renamed over it, so
 // that no file but the output is ever replaced.
@@ -20,6 +22,9 @@
 
 #include "foundation/exclusive_file.h"
 #include "foundation/file_path.h"
+#include "shell/dib_picture.h"
+#include "shell/pe_resource_writer.h"
+#include "shell/ppm_picture.h"
 #include "shell/resource_archive.h"
 #include "shell/resource_export.h"
 #include "shell/resources.h"
@@ -67,12 +72,20 @@ std::vector<uint8_t> read_document(const std::string& path, const std::vector<Pl
     return source.read(session.registry());
 }
 
+#ifdef _WIN32
+constexpr const char* PLAYER_PROGRAM = "zorbanex-player.exe";
+constexpr bool HOST_IS_PE = true;
+#else
+constexpr const char* PLAYER_PROGRAM = "zorbanex-player";
+constexpr bool HOST_IS_PE = false;
+#endif
+
 // The player program next to this tool (an install), or in the folder above
 // it (the build tree keeps the tools one level down).
 std::string default_base()
 {
-    const std::string beside = program_folder() + "/zorbanex-player";
-    const std::string above = program_folder() + "/../zorbanex-player";
+    const std::string beside = program_folder() + "/" + PLAYER_PROGRAM;
+    const std::string above = program_folder() + "/../" + PLAYER_PROGRAM;
     std::error_code ec;
     return !std::filesystem::exists(file_path(beside), ec) && std::filesystem::exists(file_path(above), ec) ? above
                                                                                                          : beside;
@@ -109,6 +122,15 @@ int pack(const PackOptionsC& o, const ToolContextC& context)
     if (archive.status() != ArchiveStatusE::OK && archive.status() != ArchiveStatusE::NO_ARCHIVE)
         throw ToolErrorC("the player program \"" + basePath + "\" carries a damaged resource archive: " +
                          archive.error());
+    const bool pe = base.is_pe();
+    if (pe) {
+        const PeResourceTreeC& tree = base.pe_resources();
+        if (tree.status() == PeResourceStatusE::IMAGE_REFUSED)
+            throw ToolErrorC("the player program \"" + basePath +
+                             "\" starts like a Windows program but is no usable one: " + tree.error());
+        if (tree.status() != PeResourceStatusE::OK && tree.status() != PeResourceStatusE::NO_RESOURCES)
+            throw ToolErrorC("the player program \"" + basePath + "\" carries damaged resources: " + tree.error());
+    }
 
     // Resources the caller replaces; everything else comes from the base.
     struct ReplacementC {
@@ -128,6 +150,27 @@ int pack(const PackOptionsC& o, const ToolContextC& context)
         repl.push_back({RES_TYPE_LIBRARY, RES_EFFECT_LIBRARY, read_or_throw(o.m_sEffectLibrary, "effect library"), true});
     if (!o.m_sPicture.empty())
         repl.push_back({RES_TYPE_BITMAP, RES_DIALOG_PICTURE, read_or_throw(o.m_sPicture, "dialog picture"), true});
+    if (pe) {
+        for (ReplacementC& r : repl) {
+            // A Windows player shows the picture as a bitmap resource.
+            if (r.m_pType == RES_TYPE_BITMAP) {
+                const DialogPictureC picture = picture_from_ppm(r.m_rBytes.data(), r.m_rBytes.size());
+                if (!picture.usable())
+                    throw InputErrorC("the dialog picture \"" + o.m_sPicture +
+                                      "\" is no binary PPM (P6, maxval 255) of at most 4096 x 4096");
+                r.m_rBytes = dib_from_picture(picture);
+            }
+            // A Linux library would only make a player that cannot start.
+            const bool windowsLibrary = r.m_rBytes.size() >= 2 && r.m_rBytes[0] == 'M' && r.m_rBytes[1] == 'Z';
+            if (r.m_pType == RES_TYPE_LIBRARY && !windowsLibrary) {
+                const bool sound = r.m_pName == RES_SOUND_LIBRARY;
+                throw InputErrorC(std::string("the ") + (sound ? "sound" : "effect") + " library \"" +
+                                  (sound ? o.m_sSoundLibrary : o.m_sEffectLibrary) + "\" (" +
+                                  (sound ? "--fmod" : "--zug") + ") is no Windows library, and \"" + basePath +
+                                  "\" is a Windows player");
+            }
+        }
+    }
 
     auto same = [](std::string_view a, std::string_view b) {
         if (a.size() != b.size())
@@ -138,25 +181,13 @@ int pack(const PackOptionsC& o, const ToolContextC& context)
         return true;
     };
 
-    ResourceArchiveWriterC writer;
-    for (const ResourceEntryC& e : archive.entries()) {
-        bool replaced = false;
-        for (const ReplacementC& r : repl)
-            replaced = replaced || (same(e.m_sType, r.m_pType) && same(e.m_sName, r.m_pName));
-        if (!replaced && !writer.add(e.m_sType, e.m_sName, e.m_rData.m_pData, e.m_rData.m_uiSize))
-            throw ToolErrorC(writer.error());
-    }
-    for (const ReplacementC& r : repl)
-        if (!writer.add(r.m_pType, r.m_pName, r.m_rBytes))
-            throw ToolErrorC(writer.error());
     // The bytes of a resource as the new player will carry them.
     const auto carried = [&](const char* type, const char* name) -> std::optional<std::vector<uint8_t>> {
         for (const ReplacementC& r : repl)
             if (same(r.m_pType, type) && same(r.m_pName, name))
                 return r.m_rBytes;
-        for (const ResourceEntryC& e : archive.entries())
-            if (same(e.m_sType, type) && same(e.m_sName, name))
-                return std::vector<uint8_t>(e.m_rData.m_pData, e.m_rData.m_pData + e.m_rData.m_uiSize);
+        if (const std::optional<ResourceDataC> d = base.find(type, name))
+            return std::vector<uint8_t>(d->m_pData, d->m_pData + d->m_uiSize);
         return std::nullopt;
     };
     for (const auto& [type, name, what] :
@@ -165,7 +196,26 @@ int pack(const PackOptionsC& o, const ToolContextC& context)
         if (!carried(type, name))
             throw ToolErrorC(std::string("the player program carries no ") + what + "; give one");
     }
-    if (!o.m_bNoCheck) {
+    // A Windows base that cannot take the resources is refused before the
+    // checks spend their time.
+    std::vector<uint8_t> image;
+    size_t resourceCount = 0;
+    if (pe) {
+        PeResourceWriterC peWriter;
+        for (const ReplacementC& r : repl)
+            if (!peWriter.add(r.m_pType, r.m_pName, r.m_rBytes))
+                throw ToolErrorC(peWriter.error());
+        if (!peWriter.apply(std::vector<uint8_t>(base.data(), base.data() + base.size()), image))
+            throw ToolErrorC("cannot add resources to the player program \"" + basePath +
+                             "\": " + peWriter.error());
+        PeResourceTreeC written;
+        written.open(image.data(), image.size());
+        resourceCount = written.entries().size();
+    }
+    if (!o.m_bNoCheck && pe != HOST_IS_PE) {
+        check_pack_music(repl[1].m_rBytes, o.m_sMusic);
+        check_pack_document_with_own_classes(repl[0].m_rBytes, o.m_sDemo, context.plugin_folders());
+    } else if (!o.m_bNoCheck) {
         check_pack_music(repl[1].m_rBytes, o.m_sMusic);
         check_pack_document(repl[0].m_rBytes, o.m_sDemo, *carried(RES_TYPE_LIBRARY, RES_EFFECT_LIBRARY),
                             o.m_sEffectLibrary.empty() ? "the one \"" + basePath + "\" carries"
@@ -173,9 +223,23 @@ int pack(const PackOptionsC& o, const ToolContextC& context)
                             context.plugin_folders());
     }
 
-    std::vector<uint8_t> image(base.data(), base.data() + archive.archive_start());
-    if (!writer.append_to(image))
-        throw ToolErrorC(writer.error());
+    if (!pe) {
+        ResourceArchiveWriterC writer;
+        for (const ResourceEntryC& e : archive.entries()) {
+            bool replaced = false;
+            for (const ReplacementC& r : repl)
+                replaced = replaced || (same(e.m_sType, r.m_pType) && same(e.m_sName, r.m_pName));
+            if (!replaced && !writer.add(e.m_sType, e.m_sName, e.m_rData.m_pData, e.m_rData.m_uiSize))
+                throw ToolErrorC(writer.error());
+        }
+        for (const ReplacementC& r : repl)
+            if (!writer.add(r.m_pType, r.m_pName, r.m_rBytes))
+                throw ToolErrorC(writer.error());
+        image.assign(base.data(), base.data() + archive.archive_start());
+        if (!writer.append_to(image))
+            throw ToolErrorC(writer.error());
+        resourceCount = writer.entry_count();
+    }
     FILE* f = nullptr;
     const std::string tmp = create_beside(o.m_sOutput, f);
     const bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
@@ -197,7 +261,7 @@ int pack(const PackOptionsC& o, const ToolContextC& context)
         throw ToolErrorC("cannot write \"" + o.m_sOutput + "\": " + why);
     }
     std::fprintf(stderr, "zorbanex pack: wrote %s (%zu bytes, %zu resources)\n", o.m_sOutput.c_str(),
-                 image.size(), writer.entry_count());
+                 image.size(), resourceCount);
     return 0;
 }
 
@@ -218,7 +282,8 @@ void add_pack_command(CLI::App& app, ToolContextC& context)
         ->required();
     sub->add_option("--title", opts->m_sTitle, "Production title shown in the player's dialogs")->type_name("TITLE");
     sub->add_option("--base", opts->m_sBase,
-                    "Player program to start from (default: zorbanex-player next to this tool or in the folder above)")
+                    std::string("Player program to start from, for Linux or Windows (default: ") + PLAYER_PROGRAM +
+                        " next to this tool or in the folder above)")
         ->type_name("FILE");
     sub->add_option("--fmod", opts->m_sSoundLibrary, "Sound library to embed instead of the base's")
         ->type_name("FILE");

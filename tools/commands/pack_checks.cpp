@@ -163,4 +163,23 @@ void check_pack_document(const std::vector<uint8_t>& document, const std::string
                  path.c_str(), class_list(missing, session).c_str());
 }
 
+void check_pack_document_with_own_classes(const std::vector<uint8_t>& document, const std::string& path,
+                                          const std::vector<PluginFolderC>& pluginFolders)
+{
+    if (document.size() > UINT32_MAX)
+        throw InputErrorC("\"" + path + "\" is too large for a document");
+    HeldMessagesC messages;
+    ToolSessionC session(pluginFolders);
+    try {
+        session.load(document, path);
+    } catch (const InputErrorC&) {
+        messages.show();
+        throw;
+    }
+    std::fprintf(stderr,
+                 "zorbanex pack: note: the player is for another system, so its effect library cannot be loaded "
+                 "here; \"%s\" was checked with this toolbox's classes and plug-in folders\n",
+                 path.c_str());
+}
+
 } // namespace zx::tools

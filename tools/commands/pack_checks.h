@@ -37,4 +37,12 @@ void check_pack_document(const std::vector<uint8_t>& document, const std::string
                          const std::vector<uint8_t>& effectLibrary, const std::string& effectLibraryName,
                          const std::vector<PluginFolderC>& pluginFolders);
 
+// For a player of another system, whose effect library this toolbox cannot
+// load: loads the document with the built-in classes and those of the
+// plug-in folders, which are built from the same sources, and says so on
+// standard error. InputErrorC (after the engine's messages) when it does not
+// load.
+void check_pack_document_with_own_classes(const std::vector<uint8_t>& document, const std::string& path,
+                                          const std::vector<PluginFolderC>& pluginFolders);
+
 } // namespace zx::tools
