@@ -1,15 +1,15 @@
 ; Installer for Zorbanex Player on 64-bit Windows. makensis gets VERSION,
 ; STAGE (the folder holding every file to install), OUTFILE, and
 ; UNINSTALL_FILES (a list of Delete lines for each file installed).
-Unicode true
+; A 64-bit installer: it runs only where the programs can.
+Target amd64-unicode
 SetCompressor /SOLID lzma
-!include "x64.nsh"
 
 Name "Zorbanex Player ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Zorbanex"
 InstallDirRegKey HKLM "Software\Zorbanex" "InstallDir"
-RequestExecutionLevel admin
+RequestExecutionLevel highest
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorbanex"
 
@@ -71,9 +71,5 @@ Section "Uninstall"
 SectionEnd
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "Zorbanex Player needs 64-bit Windows."
-    Abort
-  ${EndIf}
   SetRegView 64
 FunctionEnd

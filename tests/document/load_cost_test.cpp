@@ -33,6 +33,8 @@ namespace {
 constexpr int32_t PIECES = 8000;
 // Well above the 4 of a linear load, well below the 16 of a quadratic one.
 constexpr double MAX_RATIO = 8.0;
+// Shortest stretch of thread time one measurement spans.
+constexpr double MIN_MEASURED_SECONDS = 0.05;
 
 double thread_seconds()
 {
@@ -187,11 +189,19 @@ TEST(LoadCostTest, PiecesLoadInLinearTime)
             for (int32_t size = 0; size < 2; ++size) {
                 const int32_t n = size == 0 ? PIECES : 4 * PIECES;
                 const std::vector<uint8_t> data = c.m_rBuild(n);
+                // Loads are repeated until the thread clock has surely moved:
+                // on some systems it advances only with the scheduler's tick.
                 const double start = thread_seconds();
-                c.m_rLoad(data, n);
-                best[size] = std::min(best[size], thread_seconds() - start);
-                if (::testing::Test::HasFatalFailure())
-                    return;
+                int32_t loads = 0;
+                double spent = 0;
+                do {
+                    c.m_rLoad(data, n);
+                    if (::testing::Test::HasFatalFailure())
+                        return;
+                    ++loads;
+                    spent = thread_seconds() - start;
+                } while (spent < MIN_MEASURED_SECONDS);
+                best[size] = std::min(best[size], spent / loads);
             }
         }
         const double ratio = best[1] / best[0];

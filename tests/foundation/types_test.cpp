@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST(Affine2Test, ProductAppliesLeftFactorFirst)
 
 TEST(Affine2Test, RotationIsCounterClockwiseInRowVectorForm)
 {
-    const float quarter = static_cast<float>(M_PI / 2);
+    const float quarter = static_cast<float>(std::numbers::pi / 2);
     expect_near(Affine2C::rot(quarter).transform({1, 0}), {0, 1});
     expect_near(Affine2C::rot(quarter).transform({0, 1}), {-1, 0});
     expect_near(Affine2C::rot(quarter).m_rRows[0], {0, 1});

@@ -16,6 +16,7 @@
 #include "document/importable.h"
 #include "document/param_group.h"
 #include "foundation/frame_time.h"
+#include "foundation/library_names.h"
 #include "foundation/memory_chunk_reader.h"
 #include "foundation/memory_chunk_writer.h"
 #include "gldevice/gl_device.h"
@@ -82,7 +83,7 @@ TEST_F(ZugTest, ScanRegistersTheThreeClassesUnderTheLibraryName)
     for (int32_t i = 0; i < m_rRegistry.get_class_count(); ++i) {
         const ClassIdentC id = m_rRegistry.get_classdesc_by_index(uint32_t(i))->get_class_id();
         if (id == GRID_MAP || id == FLASH || id == STARFIELD) {
-            EXPECT_STREQ(m_rRegistry.get_library_name(uint32_t(i)), "zug.so");
+            EXPECT_EQ(std::string(m_rRegistry.get_library_name(uint32_t(i))), std::string("zug") + zx::LIBRARY_SUFFIX);
             ++found;
         }
     }

@@ -18,6 +18,8 @@ int main(int argc, char** argv)
     argv = arguments.values();
     zx::tools::print_messages_to_stderr();
     CLI::App app{"zorbanex " ZX_VERSION_TEXT ": inspect, evaluate and build Zorbanex documents", "zorbanex"};
+    // Options are spelt the same everywhere; "/x" is a path, not an option.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", "zorbanex " ZX_VERSION_TEXT);
     app.require_subcommand(1);
     // The program's own options may follow the subcommand.
