@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows toolbox under Wine against the Linux one: `eval` gives the same
 # JSON for a table of documents and times, `dump` the same text, and
-# `render --at` the same picture.
+# `render --at` the same picture, and `pack` the same player.
 set -euo pipefail
 build=$1 host=$2 source=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -54,3 +54,12 @@ else
   echo "render --at 8.25: $count bytes differ, largest channel difference $largest"
   [ "$largest" -le 2 ] || fail "the pictures differ by up to $largest"
 fi
+
+# pack gives the same Windows player on both systems.
+pack_args=(--demo "$host/demo/kestrune.dmo" --music "$host/demo/kestrune.mp3"
+           --fmod "$build/fmod.dll" --zug "$build/zug.dll" --picture "$host/demo/pictures/emblem.ppm"
+           --title kestrune --base "$build/demo/zorbanex-player-stripped.exe")
+lin pack "${pack_args[@]}" -o "$work/linux.exe" >/dev/null 2>&1 || fail "Linux pack"
+win pack "${pack_args[@]}" -o "$work/windows.exe" >/dev/null 2>&1 || fail "Windows pack"
+cmp "$work/linux.exe" "$work/windows.exe" || fail "the players packed on Linux and on Windows differ"
+echo "ok: pack makes the same Windows player on both systems"
