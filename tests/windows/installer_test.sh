@@ -11,7 +11,6 @@ target='C:\ZorbanexTest'
 dir=$(winepath -u "$target")
 rm -rf "$dir"
 wine "$installer" /S "/D=$target" || fail "the installer exited $?"
-wineserver -w
 for f in zorbanex.exe zorbanex-player.exe zorbanex-engine.dll fmod.dll plugins/zug.dll uninstall.exe; do
   [ -f "$dir/$f" ] || fail "$f was not installed"
 done
@@ -26,7 +25,6 @@ echo "ok: installed, registered, in the Start menu"
 
 # _?= runs the uninstaller in place, so the call waits for it.
 wine "$dir/uninstall.exe" /S "_?=$target" || fail "the uninstaller exited $?"
-wineserver -w
 rm -f "$dir/uninstall.exe" # in-place runs cannot delete themselves
 [ ! -e "$dir" ] || [ -z "$(ls -A "$dir")" ] || fail "files left after uninstalling: $(ls -A "$dir")"
 rmdir "$dir" 2>/dev/null || true
