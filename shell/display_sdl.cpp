@@ -1,32 +1,17 @@
-// SDL back end of the display check: a display counts only when SDL's video
-// subsystem really starts on it; the reference taken for the check is given
-// back at once.
+// The display check through SDL, on every system: a display counts only
+// when SDL's video subsystem really starts on it; the reference taken for the
+// check is given back at once. Whether one is named at all is the system's
+// own question (display_posix.cpp, display_win32.cpp).
 #include "shell/display.h"
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "foundation/debug_sink.h"
 #include "gldevice/sdl_video.h"
 
 namespace zx {
-
-bool display_named()
-{
-#ifdef _WIN32
-    // Every Windows session has its desktop.
-    return true;
-#else
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
-#endif
-}
 
 bool display_available()
 {
