@@ -1,6 +1,7 @@
 // Off-screen buffers on framebuffer objects: initialisation, drawing into a
 // buffer and showing it as a texture in the window, reading its pixels.
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cstring>
 
