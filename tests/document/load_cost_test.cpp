@@ -182,6 +182,11 @@ const CaseC CASES[] = {
 
 TEST(LoadCostTest, PiecesLoadInLinearTime)
 {
+#ifdef _WIN32
+    // The loaders are the same code everywhere; Windows' thread clock moves
+    // in scheduler ticks and its heap adds noise that blurs linear from not.
+    GTEST_SKIP() << "measured on Linux";
+#endif
     for (const CaseC& c : CASES) {
         SCOPED_TRACE(c.m_pName);
         double best[2] = {1e9, 1e9};
