@@ -17,7 +17,7 @@ function(zx_add_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   zx_link_engine(${name})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main zx_test_support ${ARG_LIBS})
   set(environment "ZX_SOURCE_DIR=${PROJECT_SOURCE_DIR}\\;ZX_BINARY_DIR=${PROJECT_BINARY_DIR}")
   if(WIN32)
     # Wine finds the third-party and runtime DLLs through WINEPATH; a first
