@@ -144,7 +144,8 @@ TEST_F(PluginFolderTest, ScanReportsEveryLibraryAndKeepsThoseThatPass)
         loading("m_junk") + "Failed.\n" +
         loading("n_folder") + "Failed.\n";
     if (upperLoads)
-        expected += "Loading plugin " + upper + "...\nAPI version: 0.7\n2 classes\n * Probe Device good\n * Probe Block good\n";
+        expected += "Loading plugin " + upper +
+                    "...\nAPI version: 0.7\n2 classes\n * Probe Device good\n * Probe Block good\n";
     EXPECT_EQ(text, expected);
 
     // Six libraries stay loaded: the four good ones, the empty one and the

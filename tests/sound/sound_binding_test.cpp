@@ -125,7 +125,8 @@ TEST_F(SoundBindingTest, TraceTextsAreExact)
         {[] { return sound_stream_get_length_ms(fake::STREAM); }, 61234,
          "Called: FSOUND_Stream_GetLengthMs(" + s + ") = 61234\n"},
         {[] { return sound_stream_stop(fake::STREAM); }, 1, "Called: FSOUND_Stream_Stop(" + s + ") = 1\n"},
-        {[] { return sound_stream_close(nullptr); }, 1, "Called: FSOUND_Stream_Close(" + pointer_text(nullptr) + ") = 1\n"},
+        {[] { return sound_stream_close(nullptr); }, 1,
+         "Called: FSOUND_Stream_Close(" + pointer_text(nullptr) + ") = 1\n"},
         {[] {
              sound_close();
              return 0L;
