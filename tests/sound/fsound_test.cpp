@@ -1,6 +1,6 @@
-// The sound library as the player loads it, playing on SDL's silent driver: error
-// codes for every misuse, streams from files and memory, and positions that
-// advance in real time, never go back and end at the decoded length.
+// The sound library as the player loads it, playing on SDL's silent driver:
+// error codes for every misuse, streams from files and memory, and positions
+// that advance in real time, never go back and end at the decoded length.
 #include <gtest/gtest.h>
 
 #include <chrono>
