@@ -22,10 +22,9 @@ std::vector<std::string> list_plugin_files()
 {
     std::vector<std::string> names;
     std::error_code ec;
-    const std::string ext = zx::LIBRARY_SUFFIX;
     for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = zx::path_text(it->path().filename());
-        if (name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+        if (zx::has_library_suffix(name))
             names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());

@@ -13,9 +13,17 @@
 #include "classes/class_registry.h"
 #include "classes/dll_interface.h"
 #include "foundation/debug_sink.h"
+#include "foundation/file_path.h"
+#include "foundation/library_names.h"
 #include "foundation/memory_chunk_reader.h"
 #include "foundation/memory_chunk_writer.h"
 #include "gldevice/device_base.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "foundation/utf16.h"
+#endif
 
 namespace {
 
@@ -24,14 +32,21 @@ namespace fs = std::filesystem;
 const ClassIdentC PROBE_DEVICE(0x7E570000, 1);
 const ClassIdentC PROBE_BLOCK(0x7E570000, 2);
 
-fs::path built_plugin(const std::string& variant)
+// A library file name of this platform: "a_good" gives "a_good.so" or
+// "a_good.dll".
+std::string lib(const std::string& stem) { return stem + zx::LIBRARY_SUFFIX; }
+
+std::string built_plugin(const std::string& variant)
 {
-    return fs::path(ZX_TEST_PLUGIN_DIR) / ("zx_classes_plugin_" + variant + ".so");
+    return std::string(ZX_TEST_PLUGIN_DIR) + "/" + lib("zx_classes_plugin_" + variant);
 }
 
-// Whether a file of this name is mapped into the process right now.
+// Whether a library file of this name is loaded in the process right now.
 bool is_mapped(const std::string& fileName)
 {
+#ifdef _WIN32
+    return ::GetModuleHandleW(zx::utf8_to_wide(fileName).c_str()) != nullptr;
+#else
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
@@ -40,6 +55,7 @@ bool is_mapped(const std::string& fileName)
             return true;
     }
     return false;
+#endif
 }
 
 // A scratch folder with a "plugins" folder inside; the test runs with the
@@ -64,11 +80,11 @@ protected:
     // Copies a built variant into the plug-in folder under a chosen name.
     void install(const std::string& variant, const std::string& fileName)
     {
-        fs::copy_file(built_plugin(variant), m_rRoot / "plugins" / fileName);
+        fs::copy_file(zx::file_path(built_plugin(variant)), m_rRoot / "plugins" / zx::file_path(fileName));
     }
     void put_text(const std::string& fileName, const std::string& text)
     {
-        std::ofstream(m_rRoot / "plugins" / fileName) << text;
+        std::ofstream(m_rRoot / "plugins" / zx::file_path(fileName)) << text;
     }
 
     fs::path m_rRoot;
@@ -77,22 +93,30 @@ protected:
 
 TEST_F(PluginFolderTest, ScanReportsEveryLibraryAndKeepsThoseThatPass)
 {
-    install("good", "a_good.so");
-    install("decorated", "b_decorated.so");
-    install("plain", "c_plain.so");
-    install("decoy", "d_decoy.so");
-    install("version6", "e_version6.so");
-    install("version1", "f_version1.so");
-    install("count0", "g_count0.so");
-    install("nullindex", "h_nullindex.so");
-    install("no_count", "i_no_count.so");
-    install("no_version", "j_no_version.so");
-    install("no_name", "k_no_name.so");
-    install("no_desc", "l_no_desc.so");
-    put_text("m_junk.so", "not a library");
-    fs::create_directory(m_rRoot / "plugins" / "n_folder.so");
+    install("good", lib("a_good"));
+    install("decorated", lib("b_decorated"));
+    install("plain", lib("c_plain"));
+    install("decoy", lib("d_decoy"));
+    install("version6", lib("e_version6"));
+    install("version1", lib("f_version1"));
+    install("count0", lib("g_count0"));
+    install("nullindex", lib("h_nullindex"));
+    install("no_count", lib("i_no_count"));
+    install("no_version", lib("j_no_version"));
+    install("no_name", lib("k_no_name"));
+    install("no_desc", lib("l_no_desc"));
+    put_text(lib("m_junk"), "not a library");
+    fs::create_directory(m_rRoot / "plugins" / lib("n_folder"));
     install("good", "readme.txt");
-    install("good", "z_upper.SO");
+#ifdef _WIN32
+    // File names ignore case on Windows: this is a library there.
+    const std::string upper = "z_upper.DLL";
+    const bool upperLoads = true;
+#else
+    const std::string upper = "z_upper.SO";
+    const bool upperLoads = false;
+#endif
+    install("good", upper);
 
     ClassRegistryC registry;
     std::string text;
@@ -103,47 +127,52 @@ TEST_F(PluginFolderTest, ScanReportsEveryLibraryAndKeepsThoseThatPass)
     }
     EXPECT_EQ(fs::current_path(), m_rRoot);
 
-    EXPECT_EQ(text,
-              "Loading plugin a_good.so...\nAPI version: 0.7\n2 classes\n * Probe Device good\n * Probe Block good\n"
-              "Loading plugin b_decorated.so...\nAPI version: 0.7\n2 classes\n"
-              " * Probe Device decorated\n * Probe Block decorated\n"
-              "Loading plugin c_plain.so...\nAPI version: 0.7\n2 classes\n * Probe Device plain\n * Probe Block plain\n"
-              "Loading plugin d_decoy.so...\nAPI version: 0.7\n2 classes\n * Probe Device decoy\n * Probe Block decoy\n"
-              "Loading plugin e_version6.so...\nAPI version: 0.6\nFailed.\n"
-              "Loading plugin f_version1.so...\nAPI version: 1.0\nFailed.\n"
-              "Loading plugin g_count0.so...\nAPI version: 0.7\n0 classes\n"
-              "Loading plugin h_nullindex.so...\nAPI version: 0.7\n3 classes\n"
-              " * Probe Device nullindex\n * Probe Block nullindex\n"
-              "Loading plugin i_no_count.so...\nDLL_IFACE: class_desc_count failed\nFailed.\n"
-              "Loading plugin j_no_version.so...\nDLL_IFACE: class_api_version failed\nFailed.\n"
-              "Loading plugin k_no_name.so...\nDLL_IFACE: class_dll_name failed\nFailed.\n"
-              "Loading plugin l_no_desc.so...\nDLL_IFACE: class_classdesc failed\nFailed.\n"
-              "Loading plugin m_junk.so...\nFailed.\n"
-              "Loading plugin n_folder.so...\nFailed.\n");
+    const auto loading = [](const char* stem) { return "Loading plugin " + lib(stem) + "...\n"; };
+    std::string expected =
+        loading("a_good") + "API version: 0.7\n2 classes\n * Probe Device good\n * Probe Block good\n" +
+        loading("b_decorated") + "API version: 0.7\n2 classes\n * Probe Device decorated\n * Probe Block decorated\n" +
+        loading("c_plain") + "API version: 0.7\n2 classes\n * Probe Device plain\n * Probe Block plain\n" +
+        loading("d_decoy") + "API version: 0.7\n2 classes\n * Probe Device decoy\n * Probe Block decoy\n" +
+        loading("e_version6") + "API version: 0.6\nFailed.\n" +
+        loading("f_version1") + "API version: 1.0\nFailed.\n" +
+        loading("g_count0") + "API version: 0.7\n0 classes\n" +
+        loading("h_nullindex") + "API version: 0.7\n3 classes\n * Probe Device nullindex\n * Probe Block nullindex\n" +
+        loading("i_no_count") + "DLL_IFACE: class_desc_count failed\nFailed.\n" +
+        loading("j_no_version") + "DLL_IFACE: class_api_version failed\nFailed.\n" +
+        loading("k_no_name") + "DLL_IFACE: class_dll_name failed\nFailed.\n" +
+        loading("l_no_desc") + "DLL_IFACE: class_classdesc failed\nFailed.\n" +
+        loading("m_junk") + "Failed.\n" +
+        loading("n_folder") + "Failed.\n";
+    if (upperLoads)
+        expected += "Loading plugin " + upper +
+                    "...\nAPI version: 0.7\n2 classes\n * Probe Device good\n * Probe Block good\n";
+    EXPECT_EQ(text, expected);
 
     // Six libraries stay loaded: the four good ones, the empty one and the
-    // one with a gap in its table.
-    EXPECT_EQ(registry.get_library_count(), 6u);
-    const char* const expectedLibraries[] = {"a_good.so", "a_good.so", "b_decorated.so", "b_decorated.so",
-                                             "c_plain.so", "c_plain.so", "d_decoy.so", "d_decoy.so",
-                                             "h_nullindex.so", "h_nullindex.so"};
-    ASSERT_EQ(registry.get_class_count(), 10);
-    for (uint32_t i = 0; i < 10; ++i)
-        EXPECT_STREQ(registry.get_library_name(i), expectedLibraries[i]) << i;
+    // one with a gap in its table (and the upper-case name where it counts).
+    EXPECT_EQ(registry.get_library_count(), upperLoads ? 7u : 6u);
+    std::vector<std::string> expectedLibraries;
+    for (const char* stem : {"a_good", "b_decorated", "c_plain", "d_decoy", "h_nullindex"})
+        expectedLibraries.insert(expectedLibraries.end(), 2, lib(stem));
+    if (upperLoads)
+        expectedLibraries.insert(expectedLibraries.end(), 2, upper);
+    ASSERT_EQ(registry.get_class_count(), static_cast<int32_t>(expectedLibraries.size()));
+    for (uint32_t i = 0; i < expectedLibraries.size(); ++i)
+        EXPECT_EQ(registry.get_library_name(i), expectedLibraries[i]) << i;
     EXPECT_STREQ(registry.get_classdesc_by_index(9)->get_name(), "Probe Block nullindex");
 
-    for (const char* kept : {"a_good.so", "b_decorated.so", "c_plain.so", "d_decoy.so", "g_count0.so", "h_nullindex.so"})
-        EXPECT_TRUE(is_mapped(kept)) << kept;
+    for (const char* kept : {"a_good", "b_decorated", "c_plain", "d_decoy", "g_count0", "h_nullindex"})
+        EXPECT_TRUE(is_mapped(lib(kept))) << kept;
+    EXPECT_EQ(is_mapped(upper), upperLoads);
     // Libraries that failed a check leave no trace.
-    for (const char* gone : {"e_version6.so", "f_version1.so", "i_no_count.so", "j_no_version.so", "k_no_name.so",
-                             "l_no_desc.so"})
-        EXPECT_FALSE(is_mapped(gone)) << gone;
+    for (const char* gone : {"e_version6", "f_version1", "i_no_count", "j_no_version", "k_no_name", "l_no_desc"})
+        EXPECT_FALSE(is_mapped(lib(gone))) << gone;
 }
 
 TEST_F(PluginFolderTest, ObjectsCrossTheLibraryBoundary)
 {
-    install("good", "a_good.so");
-    install("plain", "b_plain.so");
+    install("good", lib("a_good"));
+    install("plain", lib("b_plain"));
     {
         ClassRegistryC registry;
         registry.load_plugins("plugins");
@@ -202,21 +231,21 @@ TEST_F(PluginFolderTest, ObjectsCrossTheLibraryBoundary)
         // The other library's class is reachable by index, with its own objects.
         PluginClass::ClassDescC* other = registry.get_classdesc_by_index(2);
         ASSERT_NE(other, nullptr);
-        EXPECT_STREQ(registry.get_library_name(2), "b_plain.so");
+        EXPECT_EQ(registry.get_library_name(2), lib("b_plain"));
         auto* plain = static_cast<DeviceBaseC*>(other->create());
         EXPECT_STREQ(plain->get_class_name(), "Probe Device plain");
         EXPECT_EQ(plain->get_state(), 1);
         plain->release();
-        EXPECT_TRUE(is_mapped("a_good.so"));
+        EXPECT_TRUE(is_mapped(lib("a_good")));
     }
     // Destroying the registry unloads its libraries.
-    EXPECT_FALSE(is_mapped("a_good.so"));
-    EXPECT_FALSE(is_mapped("b_plain.so"));
+    EXPECT_FALSE(is_mapped(lib("a_good")));
+    EXPECT_FALSE(is_mapped(lib("b_plain")));
 }
 
 TEST_F(PluginFolderTest, CurrentFolderIsRestored)
 {
-    install("good", "a_good.so");
+    install("good", lib("a_good"));
     ClassRegistryC registry;
     zx::DebugCaptureC capture;
 
@@ -234,7 +263,7 @@ TEST_F(PluginFolderTest, CurrentFolderIsRestored)
     registry.load_plugins("../plugins");
     EXPECT_EQ(fs::current_path(), m_rRoot / "deep");
     EXPECT_EQ(registry.get_class_count(), 2);
-    registry.load_plugins((m_rRoot / "plugins").c_str());
+    registry.load_plugins(zx::path_text(m_rRoot / "plugins").c_str());
     EXPECT_EQ(fs::current_path(), m_rRoot / "deep");
     EXPECT_EQ(registry.get_class_count(), 4);
     EXPECT_EQ(registry.get_library_count(), 2u);
@@ -291,7 +320,7 @@ TEST(DllInterfaceTest, FailuresHoldNothing)
 {
     zx::DebugCaptureC capture;
     DllInterfaceC library;
-    EXPECT_FALSE(library.load_library("/nonexistent/zx/plugin.so"));
+    EXPECT_FALSE(library.load_library(lib("/nonexistent/zx/plugin").c_str()));
     EXPECT_FALSE(library.load_library(nullptr));
     EXPECT_EQ(capture.text(), "");
 
@@ -299,7 +328,7 @@ TEST(DllInterfaceTest, FailuresHoldNothing)
     EXPECT_EQ(capture.text(), "DLL_IFACE: class_api_version failed\n");
     EXPECT_FALSE(library.is_loaded());
     EXPECT_EQ(library.get_classdesc_count(), 0);
-    EXPECT_FALSE(is_mapped("zx_classes_plugin_no_version.so"));
+    EXPECT_FALSE(is_mapped(lib("zx_classes_plugin_no_version")));
 
     // A good library after a failed one loads normally.
     ASSERT_TRUE(library.load_library(built_plugin("good").c_str()));

@@ -1,6 +1,5 @@
 // The driver's descriptor, identity and the program's device-library entry
 // points; nothing here opens a window or calls OpenGL.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +11,29 @@
 #include "gldevice/gl_viewport.h"
 #include "gldevice/opengl_buffer.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
 namespace {
+
+// A symbol as the running program exports it: from the dynamic loader's
+// global scope on Linux; on Windows from the engine's DLL, the part of every
+// program that carries the driver.
+void* program_symbol(const char* name)
+{
+#ifdef _WIN32
+    HMODULE engine = nullptr;
+    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              reinterpret_cast<LPCWSTR>(get_gl_device_desc()), &engine))
+        return nullptr;
+    return reinterpret_cast<void*>(::GetProcAddress(engine, name));
+#else
+    return dlsym(RTLD_DEFAULT, name);
+#endif
+}
 
 TEST(DeviceIdentityTest, DescriptorAnswersTheDriversTexts)
 {
@@ -99,12 +120,12 @@ TEST(DeviceIdentityTest, ProgramExportsTheDeviceLibraryEntryPoints)
     for (const char* name : {PLUGIN_DECORATED_COUNT, PLUGIN_DECORATED_VERSION, PLUGIN_DECORATED_NAME,
                              PLUGIN_DECORATED_CLASSDESC, PLUGIN_PLAIN_COUNT, PLUGIN_PLAIN_VERSION,
                              PLUGIN_PLAIN_NAME, PLUGIN_PLAIN_CLASSDESC})
-        EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
+        EXPECT_NE(program_symbol(name), nullptr) << name;
 
-    auto count = reinterpret_cast<PluginCountF>(dlsym(RTLD_DEFAULT, PLUGIN_DECORATED_COUNT));
-    auto version = reinterpret_cast<PluginVersionF>(dlsym(RTLD_DEFAULT, PLUGIN_PLAIN_VERSION));
-    auto dllName = reinterpret_cast<PluginNameF>(dlsym(RTLD_DEFAULT, PLUGIN_DECORATED_NAME));
-    auto classDesc = reinterpret_cast<PluginClassDescF>(dlsym(RTLD_DEFAULT, PLUGIN_PLAIN_CLASSDESC));
+    auto count = reinterpret_cast<PluginCountF>(program_symbol(PLUGIN_DECORATED_COUNT));
+    auto version = reinterpret_cast<PluginVersionF>(program_symbol(PLUGIN_PLAIN_VERSION));
+    auto dllName = reinterpret_cast<PluginNameF>(program_symbol(PLUGIN_DECORATED_NAME));
+    auto classDesc = reinterpret_cast<PluginClassDescF>(program_symbol(PLUGIN_PLAIN_CLASSDESC));
     ASSERT_TRUE(count && version && dllName && classDesc);
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(version(), 7);

@@ -10,6 +10,7 @@
 #include "foundation/message_sink.h"
 #include "gl_test_support.h"
 #include "gldevice/gl_device_window.h"
+#include "tests/support/test_program.h"
 
 namespace {
 
@@ -150,7 +151,8 @@ TEST_F(DeviceTest, SecondInitReplacesTheWindow)
     EXPECT_EQ(grab(d).m_i32Width, 20);
 }
 
-// Runs with DISPLAY and WAYLAND_DISPLAY unset, restoring them afterwards.
+// Runs with DISPLAY, WAYLAND_DISPLAY and ZORBANEX_HEADLESS unset, restoring
+// them afterwards.
 class NoDisplayTest : public HeadlessDeviceTest {
 protected:
     void SetUp() override
@@ -159,21 +161,21 @@ protected:
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "ZORBANEX_HEADLESS"}) {
             const char* v = std::getenv(name);
             m_rSaved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-            unsetenv(name);
+            zxtest::set_environment(name, std::nullopt);
         }
     }
     void TearDown() override
     {
-        for (const auto& [name, value] : m_rSaved) {
-            if (value)
-                setenv(name, value->c_str(), 1);
-        }
+        for (const auto& [name, value] : m_rSaved)
+            zxtest::set_environment(name, value);
         GLDeviceC::set_surface_kind(GLSurfaceKindE::HEADLESS);
         HeadlessDeviceTest::TearDown();
     }
     std::vector<std::pair<const char*, std::optional<std::string>>> m_rSaved;
 };
 
+// Windows always has its desktop: no variable names a display there.
+#ifndef _WIN32
 TEST_F(NoDisplayTest, AutomaticChoiceDrawsHeadless)
 {
     GLDeviceC::set_surface_kind(GLSurfaceKindE::AUTO);
@@ -194,17 +196,18 @@ TEST_F(NoDisplayTest, AskedForAWindowWithoutADisplayFailsWithAMessage)
     EXPECT_EQ(messages.messages()[0].m_sText,
               "Cannot open an OpenGL window: there is no display (DISPLAY and WAYLAND_DISPLAY are not set).");
 }
+#endif
 
 TEST_F(NoDisplayTest, HeadlessCanBeAskedForThroughTheEnvironment)
 {
-    // Even with a display named, ZORBANEX_HEADLESS=1 keeps the automatic choice headless.
-    setenv("DISPLAY", ":12345", 1);
-    setenv("ZORBANEX_HEADLESS", "1", 1);
+    // Even with a display there, ZORBANEX_HEADLESS=1 keeps the automatic choice headless.
+#ifndef _WIN32
+    zxtest::set_environment("DISPLAY", ":12345");
+#endif
+    zxtest::set_environment("ZORBANEX_HEADLESS", "1");
     GLDeviceC::set_surface_kind(GLSurfaceKindE::AUTO);
     GLDeviceC* d = open(16, 8);
     EXPECT_TRUE(d->is_headless());
-    unsetenv("DISPLAY");
-    unsetenv("ZORBANEX_HEADLESS");
 }
 
 // ---- clear, state ----

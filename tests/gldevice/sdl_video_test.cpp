@@ -4,19 +4,19 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "gldevice/sdl_video.h"
+#include "tests/support/test_program.h"
 
 TEST(SdlVideo, DriversThatShowNoWindowAreRefusedAndLeaveNoReference)
 {
     for (const char* driver : {"offscreen", "dummy"}) {
-        ::setenv("SDL_VIDEODRIVER", driver, 1);
+        zxtest::set_environment("SDL_VIDEODRIVER", driver);
         std::string error;
         EXPECT_FALSE(zx::start_sdl_video(&error)) << driver;
         EXPECT_EQ(error, std::string("SDL's ") + driver + " video driver shows no window");
         EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << driver;
     }
-    ::unsetenv("SDL_VIDEODRIVER");
+    zxtest::set_environment("SDL_VIDEODRIVER", std::nullopt);
 }

@@ -3,10 +3,10 @@
 // that take everything, only plain vsync, or nothing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "gldevice/swap_sync.h"
+#include "tests/support/test_program.h"
 
 TEST(SwapSyncTest, EnvironmentValues)
 {
@@ -15,9 +15,9 @@ TEST(SwapSyncTest, EnvironmentValues)
     for (const char* on : {static_cast<const char*>(nullptr), "", "1", "on", "yes", "adaptive", "00"})
         EXPECT_TRUE(vsync_wanted(on)) << (on ? on : "(unset)");
 
-    ::setenv("ZORBANEX_VSYNC", "0", 1);
+    zxtest::set_environment("ZORBANEX_VSYNC", "0");
     EXPECT_FALSE(vsync_wanted_by_environment());
-    ::unsetenv("ZORBANEX_VSYNC");
+    zxtest::set_environment("ZORBANEX_VSYNC", std::nullopt);
     EXPECT_TRUE(vsync_wanted_by_environment());
 }
 

@@ -1,6 +1,6 @@
-// fmod.so as the player loads it, playing on SDL's silent driver: error
-// codes for every misuse, streams from files and memory, and positions that
-// advance in real time, never go back and end at the decoded length.
+// The sound library as the player loads it, playing on SDL's silent driver:
+// error codes for every misuse, streams from files and memory, and positions
+// that advance in real time, never go back and end at the decoded length.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,7 +33,7 @@ class FsoundTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(fmod_library(), nullptr) << dlerror();
+        ASSERT_TRUE(fmod_library().is_open()) << fmod_library().last_error();
         ASSERT_TRUE(f.init && f.close && f.error && f.open && f.closeStream && f.play && f.stop && f.setTime &&
                     f.getTime && f.getLengthMs && f.setPan && f.setOutput && f.setBufferSize);
     }
@@ -122,9 +122,9 @@ TEST_F(FsoundTest, InitCloseAndInitAgain)
 // initialises, on the silent output, and positions still advance.
 TEST_F(FsoundTest, FallsBackToTheSilentOutput)
 {
-    setenv("SDL_AUDIODRIVER", "zx-no-such-driver", 1);
+    zxtest::set_environment("SDL_AUDIODRIVER", "zx-no-such-driver");
     const signed char ok = f.init(44100, 32, 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    zxtest::set_environment("SDL_AUDIODRIVER", "dummy");
     ASSERT_EQ(ok, 1);
     FSOUND_STREAM* stream = open_fixture("tone_1s_44k_stereo.mp3");
     ASSERT_NE(stream, nullptr);
@@ -142,7 +142,7 @@ TEST_F(FsoundTest, MisuseFailsWithItsCode)
     write_bytes(dir.file("text.mp3"), std::vector<uint8_t>(5000, 'x'));
     const std::vector<uint8_t> mp3 = read_bytes(sound_fixture("tone_1s_44k_stereo.mp3"));
     const std::string missing = dir.file("missing.mp3"), empty = dir.file("empty.mp3"), text = dir.file("text.mp3"),
-                      folder = dir.path().string();
+                      folder = dir.text();
     const char* memory = reinterpret_cast<const char*>(mp3.data());
 
     struct OpenCaseC {

@@ -228,7 +228,7 @@ TEST(Mp3Decoder, FilesAndArgumentsGetAClearStatus)
         {dir.file("missing.mp3"), 44100, Mp3StatusE::FILE_NOT_FOUND},
         {dir.file("no-folder/missing.mp3"), 44100, Mp3StatusE::FILE_NOT_FOUND},
         {dir.file("empty.mp3"), 44100, Mp3StatusE::UNKNOWN_FORMAT},
-        {dir.path().string(), 44100, Mp3StatusE::READ_ERROR}, // a folder
+        {dir.text(), 44100, Mp3StatusE::READ_ERROR}, // a folder
         {sound_fixture("tone_1s_44k_stereo.mp3"), 0, Mp3StatusE::INVALID_ARGUMENT},
         {sound_fixture("tone_1s_44k_stereo.mp3"), 48000, Mp3StatusE::OK},
     };

@@ -5,7 +5,6 @@
 
 #include <regex>
 #include <thread>
-#include <unistd.h>
 
 #include "fake_fsound.h"
 #include "foundation/debug_sink.h"
@@ -26,14 +25,14 @@ protected:
     void SetUp() override
     {
         fake::reset();
-        unsetenv("ZORBANEX_SOUND_TRACE");
+        zxtest::set_environment("ZORBANEX_SOUND_TRACE", std::nullopt);
         ASSERT_TRUE(bind_sound_library(fake::lookup));
     }
     void TearDown() override
     {
         close_music();
         unbind_sound_library();
-        unsetenv("ZORBANEX_SOUND_TRACE");
+        zxtest::set_environment("ZORBANEX_SOUND_TRACE", std::nullopt);
     }
 };
 
@@ -242,12 +241,12 @@ TEST_F(MusicTest, SecondOpenReplacesTheStream)
 // order, starting with FSOUND_Init and the memory open with mode 32811.
 TEST_F(MusicTest, TraceOfARunWithTheBuiltLibrary)
 {
-    void* handle = fmod_library();
-    ASSERT_NE(handle, nullptr) << dlerror();
-    ASSERT_TRUE(bind_sound_library([handle](const char* name) { return dlsym(handle, name); }));
+    const LibraryC& library = fmod_library();
+    ASSERT_TRUE(library.is_open()) << library.last_error();
+    ASSERT_TRUE(bind_sound_library([&library](const char* name) { return library.symbol(name); }));
     TempDirC dir;
     const std::string trace = dir.file("stubs.txt");
-    setenv("ZORBANEX_SOUND_TRACE", trace.c_str(), 1);
+    zxtest::set_environment("ZORBANEX_SOUND_TRACE", trace);
     const std::vector<uint8_t> mp3 = read_bytes(sound_fixture("tone_1s_44k_stereo.mp3"));
 
     DebugCaptureC debug;
@@ -260,12 +259,17 @@ TEST_F(MusicTest, TraceOfARunWithTheBuiltLibrary)
     EXPECT_GT(position, 20);
     EXPECT_LT(position, 1000);
 
-    const std::string block = "0x[0-9a-f]+";
+    // Pointers as the platform's printf writes "%p".
+#ifdef _WIN32
+    const std::string pointer = "[0-9a-f]{16}";
+#else
+    const std::string pointer = "0x[0-9a-f]+";
+#endif
     const std::string size = std::to_string(mp3.size());
     const std::regex expected(
         "Called: FSOUND_Init\\(44100, 32, 0\\) = 1\n"
-        "Called: FSOUND_Stream_OpenFile\\(" + block + ", 32811, " + size + "\\) = ([1-9][0-9]*)\n"
-        "Called: FSOUND_Stream_SetTime\\((0x[0-9a-f]+), 0\\) = 1\n"
+        "Called: FSOUND_Stream_OpenFile\\(" + pointer + ", 32811, " + size + "\\) = ([1-9][0-9]*)\n"
+        "Called: FSOUND_Stream_SetTime\\((" + pointer + "), 0\\) = 1\n"
         "Called: FSOUND_Stream_Play\\(-1, \\2\\) = 0\n"
         "Called: FSOUND_Stream_SetPan\\(0, -1\\) = 1\n"
         "Called: FSOUND_Stream_GetLengthMs\\(\\2\\) = 1000\n"
@@ -273,8 +277,7 @@ TEST_F(MusicTest, TraceOfARunWithTheBuiltLibrary)
         "Called: FSOUND_Stream_Stop\\(\\2\\) = 1\n"
         "Called: FSOUND_Stream_Close\\(\\2\\) = 1\n"
         "Called: FSOUND_Close\\(\\)");
-    const std::vector<uint8_t> bytes = read_bytes(trace);
-    const std::string text(bytes.begin(), bytes.end());
+    const std::string text = read_text(trace);
     std::smatch match;
     ASSERT_TRUE(std::regex_match(text, match, expected)) << text;
     // The stream number printed after the open is the stream passed on.
@@ -288,9 +291,9 @@ TEST_F(MusicTest, TraceOfARunWithTheBuiltLibrary)
 // current folder under the same name is played.
 TEST_F(MusicTest, MusicNextToTheProgramIsFound)
 {
-    void* handle = fmod_library();
-    ASSERT_NE(handle, nullptr) << dlerror();
-    ASSERT_TRUE(bind_sound_library([handle](const char* name) { return dlsym(handle, name); }));
+    const LibraryC& library = fmod_library();
+    ASSERT_TRUE(library.is_open()) << library.last_error();
+    ASSERT_TRUE(bind_sound_library([&library](const char* name) { return library.symbol(name); }));
     TempDirC dir;
     write_bytes(dir.file("song.mp3"), read_bytes(sound_fixture("tone_1s_44k_stereo.mp3")));
     CurrentFolderC inside(dir.path());

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 
 #include "fake_fsound.h"
 #include "foundation/debug_sink.h"
@@ -20,12 +19,12 @@ protected:
     void SetUp() override
     {
         fake::reset();
-        unsetenv("ZORBANEX_SOUND_TRACE");
+        zxtest::set_environment("ZORBANEX_SOUND_TRACE", std::nullopt);
     }
     void TearDown() override
     {
         unbind_sound_library();
-        unsetenv("ZORBANEX_SOUND_TRACE");
+        zxtest::set_environment("ZORBANEX_SOUND_TRACE", std::nullopt);
     }
 };
 
@@ -36,22 +35,16 @@ std::string pointer_text(const void* p)
     return buffer;
 }
 
-std::string file_text(const std::string& path)
-{
-    const std::vector<uint8_t> bytes = read_bytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 } // namespace
 
 // Rule: a library without one of the ten called functions does not bind,
 // and the wrappers then call and trace nothing.
 TEST_F(SoundBindingTest, LibraryMissingACallDoesNotBind)
 {
-    void* handle = dlopen(ZX_FSOUND_INCOMPLETE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
+    LibraryC library;
+    ASSERT_TRUE(library.open_file(ZX_FSOUND_INCOMPLETE_LIBRARY)) << library.last_error();
     ASSERT_TRUE(bind_sound_library(fake::lookup));
-    EXPECT_FALSE(bind_sound_library([handle](const char* name) { return dlsym(handle, name); }));
+    EXPECT_FALSE(bind_sound_library([&library](const char* name) { return library.symbol(name); }));
     EXPECT_FALSE(is_sound_library_bound());
 
     DebugCaptureC capture;
@@ -62,7 +55,6 @@ TEST_F(SoundBindingTest, LibraryMissingACallDoesNotBind)
     sound_close();
     EXPECT_EQ(capture.text(), "");
     EXPECT_TRUE(fake::calls.empty()); // the binding held before was dropped
-    dlclose(handle);
 }
 
 // Rule: all thirteen names are asked for, in order; any of the ten called
@@ -133,7 +125,8 @@ TEST_F(SoundBindingTest, TraceTextsAreExact)
         {[] { return sound_stream_get_length_ms(fake::STREAM); }, 61234,
          "Called: FSOUND_Stream_GetLengthMs(" + s + ") = 61234\n"},
         {[] { return sound_stream_stop(fake::STREAM); }, 1, "Called: FSOUND_Stream_Stop(" + s + ") = 1\n"},
-        {[] { return sound_stream_close(nullptr); }, 1, "Called: FSOUND_Stream_Close((nil)) = 1\n"},
+        {[] { return sound_stream_close(nullptr); }, 1,
+         "Called: FSOUND_Stream_Close(" + pointer_text(nullptr) + ") = 1\n"},
         {[] {
              sound_close();
              return 0L;
@@ -159,20 +152,20 @@ TEST_F(SoundBindingTest, TraceFileReceivesTheSameTexts)
     write_bytes(trace, {'o', 'l', 'd', '\n'});
 
     DebugCaptureC capture;
-    setenv("ZORBANEX_SOUND_TRACE", trace.c_str(), 1);
+    zxtest::set_environment("ZORBANEX_SOUND_TRACE", trace);
     sound_init(44100, 32, 0);
     sound_close();
     EXPECT_EQ(capture.text(), "Called: FSOUND_Init(44100, 32, 0) = 1\nCalled: FSOUND_Close()");
-    EXPECT_EQ(file_text(trace), "old\n" + capture.text());
+    EXPECT_EQ(read_text(trace), "old\n" + capture.text());
 
     capture.clear();
-    setenv("ZORBANEX_SOUND_TRACE", dir.file("no-folder/stubs.txt").c_str(), 1);
+    zxtest::set_environment("ZORBANEX_SOUND_TRACE", dir.file("no-folder/stubs.txt"));
     EXPECT_EQ(sound_get_error(), 0);
     EXPECT_EQ(capture.text(), "Called: FSOUND_GetError() = 0\n");
 
-    unsetenv("ZORBANEX_SOUND_TRACE");
+    zxtest::set_environment("ZORBANEX_SOUND_TRACE", std::nullopt);
     sound_get_error();
-    EXPECT_EQ(file_text(trace), "old\nCalled: FSOUND_Init(44100, 32, 0) = 1\nCalled: FSOUND_Close()");
+    EXPECT_EQ(read_text(trace), "old\nCalled: FSOUND_Init(44100, 32, 0) = 1\nCalled: FSOUND_Close()");
 }
 
 // Rule: trace_write takes texts of any length.
@@ -187,9 +180,9 @@ TEST_F(SoundBindingTest, TraceWriteHasNoLengthLimit)
 // Rule: the built library binds by its plain export names.
 TEST_F(SoundBindingTest, BuiltLibraryBinds)
 {
-    void* handle = fmod_library();
-    ASSERT_NE(handle, nullptr) << dlerror();
-    EXPECT_TRUE(bind_sound_library([handle](const char* name) { return dlsym(handle, name); }));
+    const LibraryC& library = fmod_library();
+    ASSERT_TRUE(library.is_open()) << library.last_error();
+    EXPECT_TRUE(bind_sound_library([&library](const char* name) { return library.symbol(name); }));
     for (const char* name : SOUND_EXPORT_NAMES)
-        EXPECT_NE(dlsym(handle, name), nullptr) << name;
+        EXPECT_NE(library.symbol(name), nullptr) << name;
 }

@@ -1,7 +1,7 @@
 // The sound library's own seek: a stream put at a frame plays exactly the
 // samples a whole decode has from that frame on, wherever the frame falls
 // within a millisecond and whatever the stream played before; and the call
-// as fmod.so exports it (FSOUND_Stream_SeekFrame, FSOUND_Stream_GetRate).
+// as the sound library exports it (FSOUND_Stream_SeekFrame, FSOUND_Stream_GetRate).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,7 +51,7 @@ TEST(StreamSeek, MixedSamplesStartAtTheFrameAskedFor)
 // handle that is not a stream; the rate is the stream's own.
 TEST(StreamSeek, ExportedCalls)
 {
-    ASSERT_NE(fmod_library(), nullptr) << dlerror();
+    ASSERT_TRUE(fmod_library().is_open()) << fmod_library().last_error();
     const auto init = fmod_symbol<FSOUND_Init_F>("FSOUND_Init");
     const auto close = fmod_symbol<FSOUND_Close_F>("FSOUND_Close");
     const auto error = fmod_symbol<FSOUND_GetError_F>("FSOUND_GetError");
