@@ -40,6 +40,11 @@ TEST(ToolCommand, HelpShowsTheFormOfEachValue)
         const char* m_pLine;
     } rows[] = {
         {"", "  --plugins DIR "},
+#ifdef _WIN32
+        {"", " Folder of plug-in libraries (*.dll) "},
+#else
+        {"", " Folder of plug-in libraries (*.so) "},
+#endif
         {"dump", "  DOC FILE REQUIRED "},
         {"dump", "  -o,--output FILE "},
         {"build", "  JSON FILE REQUIRED "},
@@ -161,7 +166,7 @@ TEST(ToolCommand, BuildDumpEvalThroughFiles)
     EXPECT_EQ(dumped.m_sOut, "");
     const RunC toStdout = run_tool({"dump", "doc.dmo"});
     const BytesT written = read_file(scratch() / "doc.dump.json");
-    EXPECT_EQ(toStdout.m_sOut, std::string(written.begin(), written.end()));
+    EXPECT_EQ(toStdout.m_sOutBytes, std::string(written.begin(), written.end()));
     EXPECT_NE(toStdout.m_sOut.find("\"music\": \"tune.mp3\""), std::string::npos);
     const RunC evaluated = run_tool({"eval", "doc.dmo", "--at", "5T"});
     EXPECT_EQ(evaluated.m_iExitCode, 0);
@@ -207,20 +212,26 @@ TEST(ToolCommand, JsonAndStandardStreamsEverywhere)
     // dump - | build - -o - gives the document back.
     const RunC dumped = run_tool({"dump", "-", "-o", "-"}, {}, "", "any.dmo");
     ASSERT_EQ(dumped.m_iExitCode, 0) << dumped.m_sErr;
-    write_text(scratch() / "any.dump.json", dumped.m_sOut);
+    write_text(scratch() / "any.dump.json", dumped.m_sOutBytes);
     const RunC rebuilt = run_tool({"build", "-", "-o", "-"}, {}, "", "any.dump.json");
     ASSERT_EQ(rebuilt.m_iExitCode, 0) << rebuilt.m_sErr;
     EXPECT_EQ(rebuilt.m_sErr, "");
-    EXPECT_EQ(rebuilt.m_sOut, std::string(document.begin(), document.end()));
+    EXPECT_EQ(rebuilt.m_sOutBytes, std::string(document.begin(), document.end()));
     // A JSON file whose name does not say so is still JSON to build.
-    write_text(scratch() / "any.txt", dumped.m_sOut);
-    EXPECT_EQ(run_tool({"build", "any.txt", "-o", "-"}).m_sOut, rebuilt.m_sOut);
+    write_text(scratch() / "any.txt", dumped.m_sOutBytes);
+    EXPECT_EQ(run_tool({"build", "any.txt", "-o", "-"}).m_sOutBytes, rebuilt.m_sOutBytes);
 
     // play reads its document again on reloads: standard input is refused.
     const RunC play = run_tool({"play", "-"}, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
     EXPECT_EQ(play.m_iExitCode, 2);
-    EXPECT_EQ(play.m_sErr,
-              "zorbanex play: this command reads its document from a file, not from standard input (\"-\")\n");
+    const std::string refusal = "this command reads its document from a file, not from standard input (\"-\")\n";
+#ifdef _WIN32
+    // Windows always has a display, so a start without a terminal is one from
+    // the desktop: the message box's words (on standard error here) first.
+    EXPECT_EQ(play.m_sErr, "Load Error: " + refusal + "zorbanex play: " + refusal);
+#else
+    EXPECT_EQ(play.m_sErr, "zorbanex play: " + refusal);
+#endif
 }
 
 // Rule: eval --at takes every time form, each naming the frame its tick

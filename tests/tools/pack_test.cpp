@@ -69,11 +69,22 @@ protected:
     fs::path m_rFolder;
 };
 
+// A link named `link` to the file `target` beside it: a symbolic one where
+// one can be made; else (Windows without the privilege, Wine) a hard link,
+// through which a careless write reaches the same file.
+void make_link(const std::string& target, const fs::path& link)
+{
+    std::error_code ec;
+    fs::create_symlink(target, link, ec);
+    if (ec)
+        fs::create_hard_link(link.parent_path() / target, link);
+}
+
 } // namespace
 
 TEST_F(PackTest, RefusesInputsThatWouldMakeABrokenPlayerAndOutputsThatAreInputs)
 {
-    fs::create_symlink("flash.dmo", m_rFolder / "link.dmo");
+    make_link("flash.dmo", m_rFolder / "link.dmo");
     fs::create_hard_link(m_rFolder / "tune.mp3", m_rFolder / "same tune.mp3");
     struct RowC {
         std::string m_sDemo;
@@ -150,12 +161,14 @@ TEST_F(PackTest, RefusesADocumentNeedingAClassThePlayerWillNotHave)
 TEST_F(PackTest, WritesTheOutputOnlyAndNeverThroughALinkBesideIt)
 {
     // A link where a careless writer would put its temporary file.
-    fs::create_symlink("flash.dmo", m_rFolder / "player.tmp");
+    make_link("flash.dmo", m_rFolder / "player.tmp");
+    const bool symbolic = fs::is_symlink(m_rFolder / "player.tmp");
     const BytesT document = read_file(m_rFolder / "flash.dmo");
     const RunC run = pack("flash.dmo", "tune.mp3", "player");
     ASSERT_EQ(run.m_iExitCode, 0) << run.m_sErr;
     EXPECT_EQ(read_file(m_rFolder / "flash.dmo"), document);
-    EXPECT_TRUE(fs::is_symlink(m_rFolder / "player.tmp"));
+    EXPECT_EQ(fs::is_symlink(m_rFolder / "player.tmp"), symbolic);
+    EXPECT_EQ(read_file(m_rFolder / "player.tmp"), document);
     EXPECT_TRUE(fs::is_regular_file(m_rFolder / "player"));
 #ifndef _WIN32
     // Windows has no permission to run a file; its name says it is a program.

@@ -329,11 +329,19 @@ RunC run_tool(const std::vector<std::string>& args, const EnvironmentT& environm
     argv.insert(argv.end(), args.begin(), args.end());
     zxtest::ProgramOptionsC options;
     options.m_sFolder = zx::path_text(scratch());
-    options.m_rEnvironment = environment;
+    options.m_rEnvironment = {{"ZORBANEX_MESSAGES", "stderr"}};
+    options.m_rEnvironment.insert(options.m_rEnvironment.end(), environment.begin(), environment.end());
     if (!input.empty())
         options.m_sInputPath = zx::path_text(scratch() / zx::file_path(input));
     const zxtest::ProgramResultC result = zxtest::run_program(argv, options, 120.0);
-    return RunC{result.m_iStatus, result.m_sOutput, result.m_sError};
+    const auto text = [](std::string s) {
+#ifdef _WIN32
+        for (size_t at = s.find("\r\n"); at != std::string::npos; at = s.find("\r\n", at))
+            s.erase(at, 1);
+#endif
+        return s;
+    };
+    return RunC{result.m_iStatus, text(result.m_sOutput), text(result.m_sError), result.m_sOutput};
 }
 
 } // namespace zxtools
