@@ -5,14 +5,14 @@
 // standard error and their exit status, without writing anything.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "classes/class_registry.h"
+#include "foundation/library_names.h"
+#include "tests/support/test_program.h"
 #include "toolkit/session/plugin_search.h"
 #include "tools_test_support.h"
 
@@ -40,6 +40,11 @@ TEST(ToolCommand, HelpShowsTheFormOfEachValue)
         const char* m_pLine;
     } rows[] = {
         {"", "  --plugins DIR "},
+#ifdef _WIN32
+        {"", " Folder of plug-in libraries (*.dll) "},
+#else
+        {"", " Folder of plug-in libraries (*.so) "},
+#endif
         {"dump", "  DOC FILE REQUIRED "},
         {"dump", "  -o,--output FILE "},
         {"build", "  JSON FILE REQUIRED "},
@@ -161,7 +166,7 @@ TEST(ToolCommand, BuildDumpEvalThroughFiles)
     EXPECT_EQ(dumped.m_sOut, "");
     const RunC toStdout = run_tool({"dump", "doc.dmo"});
     const BytesT written = read_file(scratch() / "doc.dump.json");
-    EXPECT_EQ(toStdout.m_sOut, std::string(written.begin(), written.end()));
+    EXPECT_EQ(toStdout.m_sOutBytes, std::string(written.begin(), written.end()));
     EXPECT_NE(toStdout.m_sOut.find("\"music\": \"tune.mp3\""), std::string::npos);
     const RunC evaluated = run_tool({"eval", "doc.dmo", "--at", "5T"});
     EXPECT_EQ(evaluated.m_iExitCode, 0);
@@ -196,31 +201,37 @@ TEST(ToolCommand, JsonAndStandardStreamsEverywhere)
         const RunC b = run_tool(fromJson);
         EXPECT_EQ(b.m_iExitCode, 0) << b.m_sErr;
         EXPECT_EQ(b.m_sOut, a.m_sOut);
-        const RunC c = run_tool(fromStdin, "", "", "any.dmo");
+        const RunC c = run_tool(fromStdin, {}, "", "any.dmo");
         EXPECT_EQ(c.m_iExitCode, 0) << c.m_sErr;
         EXPECT_EQ(c.m_sOut, a.m_sOut);
-        const RunC d = run_tool(fromStdin, "", "", "any.json");
+        const RunC d = run_tool(fromStdin, {}, "", "any.json");
         EXPECT_EQ(d.m_iExitCode, 0) << d.m_sErr;
         EXPECT_EQ(d.m_sOut, a.m_sOut);
     }
 
     // dump - | build - -o - gives the document back.
-    const RunC dumped = run_tool({"dump", "-", "-o", "-"}, "", "", "any.dmo");
+    const RunC dumped = run_tool({"dump", "-", "-o", "-"}, {}, "", "any.dmo");
     ASSERT_EQ(dumped.m_iExitCode, 0) << dumped.m_sErr;
-    write_text(scratch() / "any.dump.json", dumped.m_sOut);
-    const RunC rebuilt = run_tool({"build", "-", "-o", "-"}, "", "", "any.dump.json");
+    write_text(scratch() / "any.dump.json", dumped.m_sOutBytes);
+    const RunC rebuilt = run_tool({"build", "-", "-o", "-"}, {}, "", "any.dump.json");
     ASSERT_EQ(rebuilt.m_iExitCode, 0) << rebuilt.m_sErr;
     EXPECT_EQ(rebuilt.m_sErr, "");
-    EXPECT_EQ(rebuilt.m_sOut, std::string(document.begin(), document.end()));
+    EXPECT_EQ(rebuilt.m_sOutBytes, std::string(document.begin(), document.end()));
     // A JSON file whose name does not say so is still JSON to build.
-    write_text(scratch() / "any.txt", dumped.m_sOut);
-    EXPECT_EQ(run_tool({"build", "any.txt", "-o", "-"}).m_sOut, rebuilt.m_sOut);
+    write_text(scratch() / "any.txt", dumped.m_sOutBytes);
+    EXPECT_EQ(run_tool({"build", "any.txt", "-o", "-"}).m_sOutBytes, rebuilt.m_sOutBytes);
 
     // play reads its document again on reloads: standard input is refused.
-    const RunC play = run_tool({"play", "-"}, "DISPLAY= WAYLAND_DISPLAY=");
+    const RunC play = run_tool({"play", "-"}, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
     EXPECT_EQ(play.m_iExitCode, 2);
-    EXPECT_EQ(play.m_sErr,
-              "zorbanex play: this command reads its document from a file, not from standard input (\"-\")\n");
+    const std::string refusal = "this command reads its document from a file, not from standard input (\"-\")\n";
+#ifdef _WIN32
+    // Windows always has a display, so a start without a terminal is one from
+    // the desktop: the message box's words (on standard error here) first.
+    EXPECT_EQ(play.m_sErr, "Load Error: " + refusal + "zorbanex play: " + refusal);
+#else
+    EXPECT_EQ(play.m_sErr, "zorbanex play: " + refusal);
+#endif
 }
 
 // Rule: eval --at takes every time form, each naming the frame its tick
@@ -325,6 +336,20 @@ TEST(PluginSearch, FoldersComeInTheirOrder)
     const std::string none;
     EXPECT_EQ(paths(plugin_search_path(&given, "/p/bin", true, "/e")), std::vector<std::string>{"mine --plugins"});
     EXPECT_EQ(paths(plugin_search_path(&none, "/p/bin", true, "/e")), std::vector<std::string>{});
+#ifdef _WIN32
+    // ';' separates the list, as ':' follows drive letters; an installed
+    // program's plug-ins lie in "plugins" beside it, as the Windows package
+    // puts them.
+    EXPECT_EQ(paths(plugin_search_path(nullptr, "C:\\p\\bin", true, "C:\\e1;;rel\\e2;")),
+              (std::vector<std::string>{"C:\\e1 ZORBANEX_PLUGINS", "rel\\e2 ZORBANEX_PLUGINS",
+                                        "C:\\p\\bin\\plugins installed", "C:\\p\\bin build tree",
+                                        "C:\\p build tree"}));
+    EXPECT_EQ(paths(plugin_search_path(nullptr, "D:\\zx", true, nullptr)),
+              (std::vector<std::string>{"D:\\zx\\plugins installed", "D:\\zx build tree", "D:\\ build tree"}));
+    // An installed program looks in no folder of its own or above it.
+    EXPECT_EQ(paths(plugin_search_path(nullptr, "C:\\Program Files\\Zorbanex", false, "C:\\e")),
+              (std::vector<std::string>{"C:\\e ZORBANEX_PLUGINS", "C:\\Program Files\\Zorbanex\\plugins installed"}));
+#else
     EXPECT_EQ(paths(plugin_search_path(nullptr, "/p/bin", true, "/e1::rel/e2:")),
               (std::vector<std::string>{"/e1 ZORBANEX_PLUGINS", "rel/e2 ZORBANEX_PLUGINS",
                                         "/p/lib/zorbanex/plugins installed", "/p/bin build tree", "/p build tree"}));
@@ -334,6 +359,7 @@ TEST(PluginSearch, FoldersComeInTheirOrder)
     // An installed program looks in no folder of its own or above it.
     EXPECT_EQ(paths(plugin_search_path(nullptr, "/usr/bin", false, "/e")),
               (std::vector<std::string>{"/e ZORBANEX_PLUGINS", "/usr/lib/zorbanex/plugins installed"}));
+#endif
     EXPECT_EQ(paths(plugin_search_path(nullptr, "", true, nullptr)), std::vector<std::string>{});
 }
 
@@ -341,12 +367,12 @@ TEST(PluginSearch, FoldersComeInTheirOrder)
 TEST(PluginSearch, BuildTreeIsKnownByItsMarker)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("zx_build_tree_" + std::to_string(::getpid()));
+    const fs::path folder = fs::temp_directory_path() / ("zx_build_tree_" + std::to_string(zxtest::process_id()));
     fs::create_directories(folder / "bin");
-    EXPECT_FALSE(zx::tools::is_build_tree((folder / "bin").string()));
+    EXPECT_FALSE(zx::tools::is_build_tree(zx::path_text(folder / "bin")));
     std::ofstream(folder / "bin" / zx::tools::BUILD_TREE_MARKER) << "";
-    EXPECT_TRUE(zx::tools::is_build_tree((folder / "bin").string()));
-    EXPECT_FALSE(zx::tools::is_build_tree(folder.string())) << "the folder above a build tree's program";
+    EXPECT_TRUE(zx::tools::is_build_tree(zx::path_text(folder / "bin")));
+    EXPECT_FALSE(zx::tools::is_build_tree(zx::path_text(folder))) << "the folder above a build tree's program";
     EXPECT_FALSE(zx::tools::is_build_tree(""));
     fs::remove_all(folder);
 }
@@ -371,7 +397,7 @@ std::vector<std::string> zug_origins(const RunC& run)
     while (start < run.m_sOut.size()) {
         const size_t end = run.m_sOut.find('\n', start);
         const std::string line = run.m_sOut.substr(start, end - start);
-        if (line.rfind("zug.so", 0) == 0)
+        if (line.rfind(zx::EFFECT_LIBRARY_FILE, 0) == 0)
             out.push_back(line.substr(line.rfind("  ") + 2));
         start = end == std::string::npos ? run.m_sOut.size() : end + 1;
     }
@@ -388,47 +414,68 @@ void place(const std::filesystem::path& from, const std::filesystem::path& to)
         std::filesystem::copy_file(from, to);
 }
 
+// A folder as the program names it: absolute and normal.
+std::string named(const std::filesystem::path& path)
+{
+    return zx::path_text(std::filesystem::absolute(path).lexically_normal());
+}
+
 } // namespace
 
 TEST(PluginSearch, EnvironmentThenInstalledThenBuildTree)
 {
-    const std::filesystem::path built = (binary_dir() / "zug.so").lexically_normal();
-    ASSERT_TRUE(std::filesystem::exists(built)) << "zug.so is built before this test";
+    namespace fs = std::filesystem;
+    const fs::path built = effect_library();
+    ASSERT_TRUE(fs::exists(built)) << "the effect library is built before this test";
 
     // From the build tree: the program's folder or the one above it.
     const RunC fromTree = run_tool({"classes"});
     ASSERT_EQ(fromTree.m_iExitCode, 0) << fromTree.m_sErr;
     const std::vector<std::string> tree = zug_origins(fromTree);
-    ASSERT_FALSE(tree.empty());
+    ASSERT_FALSE(tree.empty()) << fromTree.m_sOut;
     for (const std::string& origin : tree)
-        EXPECT_EQ(origin, built.string());
+        EXPECT_EQ(origin, named(built));
 
     // ZORBANEX_PLUGINS comes first, and the build tree's copy of the same
-    // library is not registered a second time.
-    const std::filesystem::path own = scratch() / "own plugins";
-    place(built, own / "zug.so");
-    const RunC fromEnv = run_tool({"classes"}, "ZORBANEX_PLUGINS='/nowhere:" + own.string() + "'");
+    // library is not registered a second time. On Windows the list is
+    // separated by ';', since the folder's own name holds a ':'.
+#ifdef _WIN32
+    const std::string separator = ";";
+#else
+    const std::string separator = ":";
+#endif
+    const fs::path own = scratch() / "own plugins";
+    place(built, own / zx::EFFECT_LIBRARY_FILE);
+    const RunC fromEnv = run_tool({"classes"}, {{"ZORBANEX_PLUGINS", "/nowhere" + separator + zx::path_text(own)}});
     ASSERT_EQ(fromEnv.m_iExitCode, 0) << fromEnv.m_sErr;
-    EXPECT_EQ(zug_origins(fromEnv), std::vector<std::string>(tree.size(), (own / "zug.so").string()));
+    EXPECT_EQ(zug_origins(fromEnv), std::vector<std::string>(tree.size(), named(own / zx::EFFECT_LIBRARY_FILE)));
 
-    // An installed program finds bin/../lib/zorbanex/plugins, whatever the
-    // prefix, and neither looks in nor names folders of its own or above.
-    const std::filesystem::path prefix = scratch() / "prefix";
-    place(binary_dir() / "tools" / "zorbanex", prefix / "bin" / "zorbanex");
-    place(built, prefix / "lib" / "zorbanex" / "plugins" / "zug.so");
-    const RunC installed = run_tool({"classes"}, "", (prefix / "bin" / "zorbanex").string());
+    // An installed program finds its plug-ins folder, whatever the prefix,
+    // and neither looks in nor names folders of its own or above. The
+    // layouts are those of the packages: bin/ and lib/zorbanex/plugins/ on
+    // Linux, the program with plugins\ beside it on Windows.
+    const fs::path prefix = scratch() / "prefix";
+#ifdef _WIN32
+    const fs::path installedProgram = prefix / zxtest::program_file("zorbanex");
+    const fs::path installedPlugins = prefix / "plugins";
+#else
+    const fs::path installedProgram = prefix / "bin" / "zorbanex";
+    const fs::path installedPlugins = prefix / "lib" / "zorbanex" / "plugins";
+#endif
+    place(tool_program(), installedProgram);
+    place(built, installedPlugins / zx::EFFECT_LIBRARY_FILE);
+    const RunC installed = run_tool({"classes"}, {}, zx::path_text(installedProgram));
     ASSERT_EQ(installed.m_iExitCode, 0) << installed.m_sErr;
     EXPECT_EQ(zug_origins(installed),
-              std::vector<std::string>(tree.size(), (prefix / "lib" / "zorbanex" / "plugins" / "zug.so").string()));
-    const RunC help = run_tool({"--help"}, "ZORBANEX_PLUGINS=/somewhere", (prefix / "bin" / "zorbanex").string());
-    EXPECT_NE(help.m_sOut.find("  /somewhere (ZORBANEX_PLUGINS)\n  " +
-                               (prefix / "lib" / "zorbanex" / "plugins").string() + " (installed)\n\n"),
+              std::vector<std::string>(tree.size(), named(installedPlugins / zx::EFFECT_LIBRARY_FILE)));
+    const RunC help = run_tool({"--help"}, {{"ZORBANEX_PLUGINS", "/somewhere"}}, zx::path_text(installedProgram));
+    EXPECT_NE(help.m_sOut.find("  /somewhere (ZORBANEX_PLUGINS)\n  " + named(installedPlugins) + " (installed)\n\n"),
               std::string::npos)
         << help.m_sOut;
     EXPECT_EQ(help.m_sOut.find("(build tree)"), std::string::npos) << help.m_sOut;
 
     // --plugins replaces the search.
-    EXPECT_TRUE(zug_origins(run_tool({"--plugins", own.string() + "/..", "classes"}, "ZORBANEX_PLUGINS=" +
-                                     own.string()))
+    EXPECT_TRUE(zug_origins(run_tool({"--plugins", zx::path_text(own) + "/..", "classes"},
+                                     {{"ZORBANEX_PLUGINS", zx::path_text(own)}}))
                     .empty());
 }

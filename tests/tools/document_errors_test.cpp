@@ -191,7 +191,7 @@ TEST(DocumentErrors, AMissingClassIsNamedWithThePlugInFoldersSearched)
 {
     write_text(scratch() / "flash.json",
                R"({"scene": {"layers": [{"span": {"on": [[0, 100]]}, "effects": [{"class_name": "Zug Flash"}]}]}})");
-    ASSERT_EQ(run_tool({"--plugins", binary_dir().string(), "build", "flash.json", "-o", "flash.dmo"}).m_iExitCode, 0);
+    ASSERT_EQ(run_tool({"--plugins", zx::path_text(binary_dir()), "build", "flash.json", "-o", "flash.dmo"}).m_iExitCode, 0);
     std::filesystem::create_directories(scratch() / "no plugins");
     const std::string needs = "\"flash.dmo\" needs a class that no plug-in provides: effect \"Zug Flash\" "
                               "(0x5a554701, 0x464c5348); ";

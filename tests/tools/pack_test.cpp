@@ -1,9 +1,11 @@
 // `zorbanex pack` writes no player that could only fail: it refuses a
-// document that does not load, music that does not decode, and an output
-// that is one of its inputs by whatever name, link or hard link, and it
-// never writes through a link into another file. The program it starts
-// from here is a copy of the toolbox itself: pack only appends resources;
-// a Windows player is made from a small Windows program written here.
+// document that does not load, music that does not decode, libraries of
+// the other system, and an output that is one of its inputs by whatever
+// name, link or hard link, and it never writes through a link into another
+// file. The program it starts from here is a copy of the toolbox itself, a
+// program of the system the tests run on; a Windows player is made from a
+// small Windows program written here, a Linux one from a file that starts
+// as a Linux program does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,14 +31,13 @@ protected:
         m_rFolder = scratch() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(m_rFolder);
         fs::create_directories(m_rFolder);
-        fs::copy_file(binary_dir() / "tools" / "zorbanex", m_rFolder / "base");
+        fs::copy_file(tool_program(), m_rFolder / "base");
         write_text(m_rFolder / "flash.json", R"({"music": "tune.mp3", "scene": {"layers": [{"span": {"on": [[0, 100]]},
                      "effects": [{"class_name": "Zug Flash"}]}]}})");
-        ASSERT_EQ(run_tool({"--plugins", binary_dir().string(), "build", (m_rFolder / "flash.json").string(), "-o",
-                            (m_rFolder / "flash.dmo").string()})
+        ASSERT_EQ(run_tool({"--plugins", zx::path_text(binary_dir()), "build", path("flash.json"), "-o", path("flash.dmo")})
                       .m_iExitCode,
                   0);
-        fs::copy_file(fs::path(ZX_TOOLS_SOURCE_DIR) / "fuzz/corpus/mp3_stream/stereo-44100-cbr.mp3",
+        fs::copy_file(zx::file_path(ZX_TOOLS_SOURCE_DIR) / "fuzz/corpus/mp3_stream/stereo-44100-cbr.mp3",
                       m_rFolder / "tune.mp3");
         write_text(m_rFolder / "note.txt", "just a note\n");
         write_file(m_rFolder / "picture.jpg", small_jpeg());
@@ -46,22 +47,21 @@ protected:
     RunC pack(const std::string& demo, const std::string& music, const std::string& output,
               const std::vector<std::string>& more = {})
     {
-        std::vector<std::string> args = {"pack", "--base", path("base"), "--fmod",
-                                         (binary_dir() / "sound" / "fmod.so").string(), "--zug",
-                                         (binary_dir() / "zug.so").string(), "--demo", path(demo), "--music",
-                                         path(music), "-o", path(output)};
+        std::vector<std::string> args = {"pack",   "--base", path("base"),  "--fmod",   zx::path_text(sound_library()),
+                                         "--zug",  zx::path_text(effect_library()), "--demo", path(demo),
+                                         "--music", path(music), "-o", path(output)};
         args.insert(args.end(), more.begin(), more.end());
         return run_tool(args);
     }
 
-    std::string path(const std::string& name) const { return (m_rFolder / name).string(); }
+    std::string path(const std::string& name) const { return zx::path_text(m_rFolder / zx::file_path(name)); }
 
     // The folder's files, to see that a refusal changed none.
     std::map<std::string, BytesT> contents() const
     {
         std::map<std::string, BytesT> out;
         for (const fs::directory_entry& e : fs::directory_iterator(m_rFolder))
-            out[e.path().filename().string() + (fs::is_symlink(e.symlink_status()) ? " (link)" : "")] =
+            out[zx::path_text(e.path().filename()) + (fs::is_symlink(e.symlink_status()) ? " (link)" : "")] =
                 read_file(e.path());
         return out;
     }
@@ -69,11 +69,22 @@ protected:
     fs::path m_rFolder;
 };
 
+// A link named `link` to the file `target` beside it: a symbolic one where
+// one can be made; else (Windows without the privilege, Wine) a hard link,
+// through which a careless write reaches the same file.
+void make_link(const std::string& target, const fs::path& link)
+{
+    std::error_code ec;
+    fs::create_symlink(target, link, ec);
+    if (ec)
+        fs::create_hard_link(link.parent_path() / target, link);
+}
+
 } // namespace
 
 TEST_F(PackTest, RefusesInputsThatWouldMakeABrokenPlayerAndOutputsThatAreInputs)
 {
-    fs::create_symlink("flash.dmo", m_rFolder / "link.dmo");
+    make_link("flash.dmo", m_rFolder / "link.dmo");
     fs::create_hard_link(m_rFolder / "tune.mp3", m_rFolder / "same tune.mp3");
     struct RowC {
         std::string m_sDemo;
@@ -94,8 +105,8 @@ TEST_F(PackTest, RefusesInputsThatWouldMakeABrokenPlayerAndOutputsThatAreInputs)
         {"flash.dmo", "tune.mp3", "flash.dmo", 2,
          "-o \"" + path("flash.dmo") + "\" is the file given to --demo; writing the player there would replace it: "
                                        "name another file"},
-        {"flash.dmo", "tune.mp3", "./../" + m_rFolder.filename().string() + "/tune.mp3", 2,
-         "-o \"" + path("./../" + m_rFolder.filename().string() + "/tune.mp3") +
+        {"flash.dmo", "tune.mp3", "./../" + zx::path_text(m_rFolder.filename()) + "/tune.mp3", 2,
+         "-o \"" + path("./../" + zx::path_text(m_rFolder.filename()) + "/tune.mp3") +
              "\" is the file given to --music; writing the player there would replace it: name another file"},
         {"flash.dmo", "tune.mp3", "link.dmo", 2,
          "-o \"" + path("link.dmo") + "\" is the file given to --demo; writing the player there would replace it: "
@@ -126,9 +137,8 @@ TEST_F(PackTest, RefusesADocumentNeedingAClassThePlayerWillNotHave)
                  {"class": [7, 7], "class_name": "Gone", "body": {"chunks": []}}]}]}})");
     ASSERT_EQ(run_tool({"--plugins", "", "build", path("gone.json"), "-o", path("gone.dmo")}).m_iExitCode, 0);
     const RunC gone = run_tool({"--plugins", "", "pack", "--base", path("base"), "--fmod",
-                                (binary_dir() / "sound" / "fmod.so").string(), "--zug",
-                                (binary_dir() / "zug.so").string(), "--demo", path("gone.dmo"), "--music",
-                                path("tune.mp3"), "-o", path("player")});
+                                zx::path_text(sound_library()), "--zug", zx::path_text(effect_library()), "--demo",
+                                path("gone.dmo"), "--music", path("tune.mp3"), "-o", path("player")});
     EXPECT_EQ(gone.m_iExitCode, 3);
     const std::string last = "zorbanex pack: \"" + path("gone.dmo") +
                              "\" needs a class that no plug-in provides: effect \"Gone\" (0x00000007, 0x00000007); no "
@@ -137,12 +147,11 @@ TEST_F(PackTest, RefusesADocumentNeedingAClassThePlayerWillNotHave)
     EXPECT_EQ(gone.m_sErr.substr(gone.m_sErr.size() - last.size()), last) << gone.m_sErr;
 
     // An effect library that is none (the sound library) is named as such.
-    const RunC none = run_tool({"pack", "--base", path("base"), "--fmod", (binary_dir() / "sound" / "fmod.so").string(),
-                                "--zug", (binary_dir() / "sound" / "fmod.so").string(), "--demo", path("flash.dmo"),
-                                "--music", path("tune.mp3"), "-o", path("player")});
+    const RunC none = run_tool({"pack", "--base", path("base"), "--fmod", zx::path_text(sound_library()), "--zug",
+                                zx::path_text(sound_library()), "--demo", path("flash.dmo"), "--music",
+                                path("tune.mp3"), "-o", path("player")});
     EXPECT_EQ(none.m_iExitCode, 3);
-    EXPECT_NE(none.m_sErr.find("zorbanex pack: the effect library to embed, \"" +
-                               (binary_dir() / "sound" / "fmod.so").string() +
+    EXPECT_NE(none.m_sErr.find("zorbanex pack: the effect library to embed, \"" + zx::path_text(sound_library()) +
                                "\" (--zug), lacks the plug-in entry points (get_classdesc_count, get_classdesc)\n"),
               std::string::npos)
         << none.m_sErr;
@@ -152,14 +161,19 @@ TEST_F(PackTest, RefusesADocumentNeedingAClassThePlayerWillNotHave)
 TEST_F(PackTest, WritesTheOutputOnlyAndNeverThroughALinkBesideIt)
 {
     // A link where a careless writer would put its temporary file.
-    fs::create_symlink("flash.dmo", m_rFolder / "player.tmp");
+    make_link("flash.dmo", m_rFolder / "player.tmp");
+    const bool symbolic = fs::is_symlink(m_rFolder / "player.tmp");
     const BytesT document = read_file(m_rFolder / "flash.dmo");
     const RunC run = pack("flash.dmo", "tune.mp3", "player");
     ASSERT_EQ(run.m_iExitCode, 0) << run.m_sErr;
     EXPECT_EQ(read_file(m_rFolder / "flash.dmo"), document);
-    EXPECT_TRUE(fs::is_symlink(m_rFolder / "player.tmp"));
+    EXPECT_EQ(fs::is_symlink(m_rFolder / "player.tmp"), symbolic);
+    EXPECT_EQ(read_file(m_rFolder / "player.tmp"), document);
     EXPECT_TRUE(fs::is_regular_file(m_rFolder / "player"));
+#ifndef _WIN32
+    // Windows has no permission to run a file; its name says it is a program.
     EXPECT_NE(fs::status(m_rFolder / "player").permissions() & fs::perms::owner_exec, fs::perms::none);
+#endif
     EXPECT_FALSE(fs::exists(m_rFolder / "player.tmp1"));
 }
 
@@ -200,7 +214,7 @@ TEST_F(PackTest, MakesAWindowsPlayerFromAWindowsBase)
     write_text(m_rFolder / "picture.ppm", ppm);
     const auto pack_windows = [&](const std::string& base, const std::string& output,
                                   const std::vector<std::string>& replace = {}) {
-        std::vector<std::string> args = {"--plugins", binary_dir().string(), "pack", "--base", path(base),
+        std::vector<std::string> args = {"--plugins", zx::path_text(binary_dir()), "pack", "--base", path(base),
                                          "--fmod", path("fmod.dll"), "--zug", path("zug.dll"), "--picture",
                                          path("picture.ppm"), "--title", "kestrune II", "--demo", path("flash.dmo"),
                                          "--music", path("tune.mp3"), "-o", path(output)};
@@ -275,5 +289,89 @@ TEST_F(PackTest, MakesAWindowsPlayerFromAWindowsBase)
         EXPECT_EQ(refused.m_iExitCode, row.m_iExit);
         EXPECT_EQ(refused.m_sErr, "zorbanex pack: " + row.m_sLast + "\n");
         EXPECT_FALSE(fs::exists(m_rFolder / "refused.exe"));
+    }
+}
+
+// The other way round: a Linux player keeps its program's bytes and ends
+// in the resources, picture and all as given; on Windows it is the player
+// for another system.
+TEST_F(PackTest, MakesALinuxPlayerFromALinuxBase)
+{
+    const auto linux_file = [](int salt) {
+        BytesT bytes = {0x7f, 'E', 'L', 'F'};
+        for (int i = 0; i < 3000; ++i)
+            bytes.push_back(uint8_t(i * salt + 7));
+        return bytes;
+    };
+    const BytesT base = linux_file(3), fmod = linux_file(5), zug = linux_file(11);
+    write_file(m_rFolder / "linux-base", base);
+    write_file(m_rFolder / "fmod.so", fmod);
+    write_file(m_rFolder / "zug.so", zug);
+    write_file(m_rFolder / "windows.dll", {'M', 'Z', 0x90, 0});
+    std::string ppm = "P6\n2 1\n255\n";
+    ppm += {char(0xff), 0, 0, 0, char(0xff), 0};
+    write_text(m_rFolder / "picture.ppm", ppm);
+    const auto pack_linux = [&](const std::string& base, const std::string& output,
+                                const std::vector<std::string>& replace = {}) {
+        std::vector<std::string> args = {"--plugins", zx::path_text(binary_dir()), "pack", "--base", path(base),
+                                         "--fmod", path("fmod.so"), "--zug", path("zug.so"), "--picture",
+                                         path("picture.ppm"), "--title", "kestrune II", "--demo", path("flash.dmo"),
+                                         "--music", path("tune.mp3"), "-o", path(output)};
+        for (size_t i = 0; i + 1 < replace.size(); i += 2)
+            *std::find(args.begin(), args.end(), replace[i]) = replace[i + 1];
+#ifndef _WIN32
+        // Here the player is for this system, and the stand-in libraries
+        // would be loaded for the check.
+        args.push_back("--no-check");
+#endif
+        return run_tool(args);
+    };
+
+    const RunC run = pack_linux("linux-base", "player");
+    ASSERT_EQ(run.m_iExitCode, 0) << run.m_sErr;
+#ifdef _WIN32
+    EXPECT_NE(run.m_sErr.find("the player is for another system, so its effect library cannot be loaded here; \"" +
+                              path("flash.dmo") + "\" was checked with this toolbox's classes"),
+              std::string::npos)
+        << run.m_sErr;
+#endif
+    EXPECT_NE(run.m_sErr.find(", 6 resources)\n"), std::string::npos) << run.m_sErr;
+
+    const BytesT written = read_file(m_rFolder / "player");
+    ASSERT_GT(written.size(), base.size());
+    EXPECT_TRUE(std::equal(base.begin(), base.end(), written.begin()));
+    zx::ResourceFileC player;
+    ASSERT_TRUE(player.open(path("player"))) << player.error();
+    ASSERT_FALSE(player.is_pe());
+    ASSERT_EQ(player.archive().status(), zx::ArchiveStatusE::OK) << player.resources_error();
+    EXPECT_EQ(resource(player, "DMO", "DEMO"), read_file(m_rFolder / "flash.dmo"));
+    EXPECT_EQ(resource(player, "MP3", "MUSIC"), read_file(m_rFolder / "tune.mp3"));
+    EXPECT_EQ(resource(player, "DLL", "FMOD.DLL"), fmod);
+    EXPECT_EQ(resource(player, "DLL", "zug.dll"), zug);
+    EXPECT_EQ(resource(player, "TEXT", "TITLE"), (BytesT{'k', 'e', 's', 't', 'r', 'u', 'n', 'e', ' ', 'I', 'I'}));
+    EXPECT_EQ(resource(player, "BITMAP", "196"), read_file(m_rFolder / "picture.ppm"));
+    // Packed onto the packed player, its resources are replaced, not added.
+    ASSERT_EQ(pack_linux("player", "repacked").m_iExitCode, 0);
+    EXPECT_EQ(read_file(m_rFolder / "repacked"), written);
+
+    // A Windows library, or none, would make a player that cannot start.
+    struct RowC {
+        std::vector<std::string> m_rReplace;
+        std::string m_sLast;
+    };
+    const RowC rows[] = {
+        {{path("fmod.so"), path("windows.dll")},
+         "the sound library \"" + path("windows.dll") + "\" (--fmod) is no Linux library, and \"" +
+             path("linux-base") + "\" is a Linux player"},
+        {{path("zug.so"), path("note.txt")},
+         "the effect library \"" + path("note.txt") + "\" (--zug) is no Linux library, and \"" + path("linux-base") +
+             "\" is a Linux player"},
+    };
+    for (const RowC& row : rows) {
+        SCOPED_TRACE(row.m_sLast);
+        const RunC refused = pack_linux("linux-base", "refused", row.m_rReplace);
+        EXPECT_EQ(refused.m_iExitCode, 3);
+        EXPECT_EQ(refused.m_sErr, "zorbanex pack: " + row.m_sLast + "\n");
+        EXPECT_FALSE(fs::exists(m_rFolder / "refused"));
     }
 }

@@ -1,9 +1,7 @@
 // Fixtures for the toolbox tests: see tools_test_support.h.
 #include "tools_test_support.h"
 
-#include <sys/wait.h>
 #include <turbojpeg.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +21,7 @@
 #include "document/layer.h"
 #include "document/param_group.h"
 #include "document/scene.h"
+#include "foundation/library_names.h"
 #include "foundation/memory_chunk_writer.h"
 #include "toolkit/json/byte_text.h"
 #include "toolkit/json/document_build.h"
@@ -30,6 +29,7 @@
 #include "toolkit/json/document_format.h"
 #include "toolkit/json/json_writer.h"
 #include "toolkit/json/raw_chunks.h"
+#include "tests/support/test_program.h"
 
 namespace zxtools {
 
@@ -44,7 +44,7 @@ BytesT build(const std::string& json)
 {
     ToolSessionC session;
     BuildOptionsC options;
-    options.m_sBaseFolder = scratch().string();
+    options.m_sBaseFolder = zx::path_text(scratch());
     return build_document(session.registry(), json, options);
 }
 
@@ -275,12 +275,12 @@ const std::filesystem::path& scratch()
 {
     static const std::filesystem::path path = [] {
         std::filesystem::path p = std::filesystem::temp_directory_path() /
-                                  ("zx_tools_test_" + std::to_string(::getpid()));
+                                  ("zx_tools_test_" + std::to_string(zxtest::process_id()));
         std::filesystem::create_directories(p);
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                            ("zx_tools_test_" + std::to_string(::getpid())),
+                                            ("zx_tools_test_" + std::to_string(zxtest::process_id())),
                                         ec);
         });
         return p;
@@ -308,29 +308,40 @@ BytesT read_file(const std::filesystem::path& path)
 
 std::filesystem::path binary_dir()
 {
-    const char* binaryDir = ZX_TOOLS_BINARY_DIR;
-    return binaryDir ? binaryDir : ".";
+    // The tests run in the build tree, on the drive the build lies on.
+    return std::filesystem::absolute(zx::file_path(ZX_TOOLS_BINARY_DIR)).lexically_normal();
 }
 
-RunC run_tool(const std::vector<std::string>& args, const std::string& environment, const std::string& program,
+std::filesystem::path tool_program()
+{
+    return std::filesystem::absolute(zx::file_path(ZX_TOOLS_PROGRAM_DIR)).lexically_normal() /
+           zxtest::program_file("zorbanex");
+}
+
+std::filesystem::path effect_library() { return binary_dir() / zx::EFFECT_LIBRARY_FILE; }
+
+std::filesystem::path sound_library() { return tool_program().parent_path() / zx::SOUND_LIBRARY_FILE; }
+
+RunC run_tool(const std::vector<std::string>& args, const EnvironmentT& environment, const std::string& program,
               const std::string& input)
 {
-    const std::string tool = program.empty() ? (binary_dir() / "tools" / "zorbanex").string() : program;
-    std::string command = "cd '" + scratch().string() + "' && " + environment + " '" + tool + "'";
-    for (const std::string& a : args)
-        command += " '" + a + "'";
-    const std::filesystem::path out = scratch() / "run.out";
-    const std::filesystem::path err = scratch() / "run.err";
-    command += " < '" + (input.empty() ? std::string("/dev/null") : (scratch() / input).string()) + "' > '" +
-               out.string() + "' 2> '" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    RunC run;
-    run.m_iExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const BytesT o = read_file(out);
-    const BytesT e = read_file(err);
-    run.m_sOut.assign(o.begin(), o.end());
-    run.m_sErr.assign(e.begin(), e.end());
-    return run;
+    std::vector<std::string> argv = {program.empty() ? zx::path_text(tool_program()) : program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    zxtest::ProgramOptionsC options;
+    options.m_sFolder = zx::path_text(scratch());
+    options.m_rEnvironment = {{"ZORBANEX_MESSAGES", "stderr"}};
+    options.m_rEnvironment.insert(options.m_rEnvironment.end(), environment.begin(), environment.end());
+    if (!input.empty())
+        options.m_sInputPath = zx::path_text(scratch() / zx::file_path(input));
+    const zxtest::ProgramResultC result = zxtest::run_program(argv, options, 120.0);
+    const auto text = [](std::string s) {
+#ifdef _WIN32
+        for (size_t at = s.find("\r\n"); at != std::string::npos; at = s.find("\r\n", at))
+            s.erase(at, 1);
+#endif
+        return s;
+    };
+    return RunC{result.m_iStatus, text(result.m_sOutput), text(result.m_sError), result.m_sOutput};
 }
 
 } // namespace zxtools

@@ -7,9 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/file_path.h"
 #include "foundation/message_sink.h"
 #include "toolkit/session/tool_session.h"
 
@@ -46,16 +49,30 @@ BytesT read_file(const std::filesystem::path& path);
 
 struct RunC {
     int m_iExitCode = -1;
+    // Standard output and error as text, lines ending in "\n" as on Linux:
+    // on Windows text streams end them in "\r\n".
     std::string m_sOut;
     std::string m_sErr;
+    // Standard output exactly as written, for data (`-o -`).
+    std::string m_sOutBytes;
 };
-// Runs the built `zorbanex` with the arguments (each quoted for the shell),
-// in the scratch folder; `environment` ("NAME=value ...") goes in front of
-// the command, `program` replaces the built program's path; standard input
-// is the scratch folder's file `input`, else empty.
-RunC run_tool(const std::vector<std::string>& args, const std::string& environment = "",
+// Variables set (a value) or removed (no value) for one run of a program.
+using EnvironmentT = std::vector<std::pair<std::string, std::optional<std::string>>>;
+// Runs the built `zorbanex` with the arguments, in the scratch folder, with
+// the environment changes; `program` replaces the built program's path;
+// standard input is the scratch folder's file `input`, else empty. Its
+// messages stay on standard error (ZORBANEX_MESSAGES=stderr, unless the
+// changes say otherwise): started without a terminal, `play` takes itself
+// for a desktop start wherever there is a display, as on Windows always, and
+// would wait on message boxes.
+RunC run_tool(const std::vector<std::string>& args, const EnvironmentT& environment = {},
               const std::string& program = "", const std::string& input = "");
-// The build folder (where the built `zorbanex` and zug.so lie).
+// The build folder, where the built effect library lies. Absolute with its
+// drive, as programs started elsewhere read it.
 std::filesystem::path binary_dir();
+// The built `zorbanex` program, with the sound library beside it.
+std::filesystem::path tool_program();
+std::filesystem::path effect_library();
+std::filesystem::path sound_library();
 
 } // namespace zxtools

@@ -58,7 +58,7 @@ TEST(UnknownClasses, ThePlugInsClassesComeBackWhenTheLibraryIsMissing)
       "scene": {"layers": [{"span": {"on": [[0, 1000]]}, "effects": [
         {"class_name": "Zug Flash", "name": "flash", "span": {"on": [[0, 500]]}},
         {"class_name": "R-Odava", "groups": [{"name": "Attributes", "params": [{"name": "Image Maps", "file": "grid"}]}]}]}]}})");
-    const std::string zug = binary_dir().string();
+    const std::string zug = zx::path_text(binary_dir());
     ASSERT_EQ(run_tool({"--plugins", zug, "build", "zug.json", "-o", "zug.dmo"}).m_iExitCode, 0);
     const RunC dumped = run_tool({"--plugins", "", "dump", "zug.dmo", "-o", "bare.json"});
     ASSERT_EQ(dumped.m_iExitCode, 0) << dumped.m_sErr;

@@ -13,9 +13,11 @@ namespace {
 
 std::string normal(const std::filesystem::path& path)
 {
-    std::string text = path_text(path.lexically_normal());
-    // "a/b/.." normalises to "a/"; the folder is "a".
-    if (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
+    const std::filesystem::path normalised = path.lexically_normal();
+    std::string text = path_text(normalised);
+    // "a/b/.." normalises to "a/"; the folder is "a". A root keeps its
+    // separator: "D:" without it is the current folder of drive D.
+    if (normalised.has_relative_path() && (text.back() == '/' || text.back() == '\\'))
         text.pop_back();
     return text;
 }

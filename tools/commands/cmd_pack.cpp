@@ -7,6 +7,7 @@
 // (pack_checks.h; --no-check leaves out the document and the music); the
 // player is written to a new file beside the output and renamed over it, so
 // that no file but the output is ever replaced.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -150,25 +152,29 @@ int pack(const PackOptionsC& o, const ToolContextC& context)
         repl.push_back({RES_TYPE_LIBRARY, RES_EFFECT_LIBRARY, read_or_throw(o.m_sEffectLibrary, "effect library"), true});
     if (!o.m_sPicture.empty())
         repl.push_back({RES_TYPE_BITMAP, RES_DIALOG_PICTURE, read_or_throw(o.m_sPicture, "dialog picture"), true});
-    if (pe) {
-        for (ReplacementC& r : repl) {
-            // A Windows player shows the picture as a bitmap resource.
-            if (r.m_pType == RES_TYPE_BITMAP) {
-                const DialogPictureC picture = picture_from_ppm(r.m_rBytes.data(), r.m_rBytes.size());
-                if (!picture.usable())
-                    throw InputErrorC("the dialog picture \"" + o.m_sPicture +
-                                      "\" is no binary PPM (P6, maxval 255) of at most 4096 x 4096");
-                r.m_rBytes = dib_from_picture(picture);
-            }
-            // A Linux library would only make a player that cannot start.
-            const bool windowsLibrary = r.m_rBytes.size() >= 2 && r.m_rBytes[0] == 'M' && r.m_rBytes[1] == 'Z';
-            if (r.m_pType == RES_TYPE_LIBRARY && !windowsLibrary) {
-                const bool sound = r.m_pName == RES_SOUND_LIBRARY;
-                throw InputErrorC(std::string("the ") + (sound ? "sound" : "effect") + " library \"" +
-                                  (sound ? o.m_sSoundLibrary : o.m_sEffectLibrary) + "\" (" +
-                                  (sound ? "--fmod" : "--zug") + ") is no Windows library, and \"" + basePath +
-                                  "\" is a Windows player");
-            }
+    const char* system = pe ? "Windows" : "Linux";
+    const std::string_view libraryMagic = pe ? std::string_view("MZ") : std::string_view("\x7f" "ELF");
+    for (ReplacementC& r : repl) {
+        // A Windows player shows the picture as a bitmap resource.
+        if (pe && r.m_pType == RES_TYPE_BITMAP) {
+            const DialogPictureC picture = picture_from_ppm(r.m_rBytes.data(), r.m_rBytes.size());
+            if (!picture.usable())
+                throw InputErrorC("the dialog picture \"" + o.m_sPicture +
+                                  "\" is no binary PPM (P6, maxval 255) of at most 4096 x 4096");
+            r.m_rBytes = dib_from_picture(picture);
+        }
+        // A library of the other system would only make a player that
+        // cannot start; whichever system packs it.
+        const bool ofThePlayersSystem =
+            r.m_rBytes.size() >= libraryMagic.size() &&
+            std::equal(libraryMagic.begin(), libraryMagic.end(), r.m_rBytes.begin(),
+                       [](char m, uint8_t b) { return uint8_t(m) == b; });
+        if (r.m_pType == RES_TYPE_LIBRARY && !ofThePlayersSystem) {
+            const bool sound = r.m_pName == RES_SOUND_LIBRARY;
+            throw InputErrorC(std::string("the ") + (sound ? "sound" : "effect") + " library \"" +
+                              (sound ? o.m_sSoundLibrary : o.m_sEffectLibrary) + "\" (" +
+                              (sound ? "--fmod" : "--zug") + ") is no " + system + " library, and \"" + basePath +
+                              "\" is a " + system + " player");
         }
     }
 
