@@ -42,7 +42,8 @@ private:
     zxtest::ProgramC m_rProgram;
 };
 
-// A program run to its end (at most `seconds`): exit code and output.
+// A program run to its end (at most `seconds`): exit code and output (with
+// "\n" line ends on Windows too).
 struct FinishedRunC {
     int m_iCode = -1;
     std::string m_sOutput;

@@ -22,6 +22,10 @@
 #include "foundation/library_names.h"
 #include "shell/display.h"
 #include "shell/resource_archive.h"
+#ifdef _WIN32
+#include "classes/pe_image.h"
+#include "shell/pe_resource_writer.h"
+#endif
 #include "tests/document/test_support.h"
 #include "tests/player/player_program_support.h"
 #include "tests/render/render_test_support.h"
@@ -50,6 +54,47 @@ BytesT pattern(size_t size, uint8_t seed)
     return bytes;
 }
 
+using ResourcesT = std::map<std::pair<std::string, std::string>, BytesT>;
+
+// The player's image carrying exactly these resources, where a packed
+// player carries them: an archive after the image (Linux), the image's
+// resource tree (Windows).
+BytesT with_resources(const BytesT& image, const ResourcesT& res)
+{
+#ifdef _WIN32
+    zx::PeResourceWriterC writer;
+    for (const auto& [key, bytes] : res)
+        EXPECT_TRUE(writer.add(key.first, key.second, bytes)) << writer.error();
+    BytesT out;
+    EXPECT_TRUE(writer.apply(image, out)) << writer.error();
+    return out;
+#else
+    zx::ResourceArchiveWriterC writer;
+    for (const auto& [key, bytes] : res)
+        EXPECT_TRUE(writer.add(key.first, key.second, bytes)) << writer.error();
+    BytesT out = image;
+    EXPECT_TRUE(writer.append_to(out)) << writer.error();
+    return out;
+#endif
+}
+
+// Spoils a packed player's resources: an entry count past their end.
+void damage_resources(BytesT& image)
+{
+#ifdef _WIN32
+    zx::PeImageC pe;
+    ASSERT_TRUE(pe.parse(image.data(), image.size(), zx::PeInputE::IMAGE_FILE)) << pe.reason();
+    const uint32_t rva = pe.directory(zx::PeDirectoryE::RESOURCE).m_u32Rva;
+    const zx::PeSectionC* section = pe.section_holding(rva, 16);
+    ASSERT_NE(section, nullptr);
+    const size_t root = section->m_u32RawOffset + (rva - section->m_u32Rva);
+    image[root + 14] = 0xFF; // the root directory's count of numbered types
+    image[root + 15] = 0x7F;
+#else
+    image[image.size() - zx::RESOURCE_TRAILER_SIZE + 24] = 0x7F; // entry count
+#endif
+}
+
 class PlayerProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,7 +108,7 @@ protected:
     // A copy of the bare player packed with `demo` and `music` (and the
     // build's libraries) in a folder of its own.
     std::string packed_player(const std::string& name, const BytesT& demo, const BytesT& music,
-                              const std::string& base = "", bool libraries = true)
+                              const std::string& base = "")
     {
         const std::string folder = m_sFolder + "/" + name;
         fs::create_directories(zx::file_path(folder));
@@ -73,19 +118,14 @@ protected:
         p.m_sBase = base;
         p.m_sDemo = m_sFolder + "/" + name + ".dmo";
         p.m_sMusic = m_sFolder + "/" + name + ".mp3";
-        p.m_bLibraries = libraries;
         pack(p, folder + "/" + PLAYER);
         return folder + "/" + PLAYER;
     }
 
     // A player whose archive holds exactly these resources.
-    std::string player_with(const std::string& name, const std::map<std::pair<std::string, std::string>, BytesT>& res)
+    std::string player_with(const std::string& name, const ResourcesT& res)
     {
-        zx::ResourceArchiveWriterC writer;
-        for (const auto& [key, bytes] : res)
-            EXPECT_TRUE(writer.add(key.first, key.second, bytes)) << writer.error();
-        BytesT image = read_file(bare_player());
-        EXPECT_TRUE(writer.append_to(image)) << writer.error();
+        const BytesT image = with_resources(read_file(bare_player()), res);
         const std::string folder = m_sFolder + "/" + name;
         fs::create_directories(zx::file_path(folder));
         const std::string path = folder + "/" + PLAYER;
@@ -215,7 +255,7 @@ TEST_F(PlayerProgramTest, MissingOrDamagedResourcesCannotBeExported)
     const std::string noDocument = player_with(
         "nodoc", {{{"DLL", "FMOD.DLL"}, pattern(10, 1)}, {{"DLL", "ZUG.DLL"}, pattern(10, 2)}});
     BytesT damaged = read_file(packed_player("p", pattern(100, 7), pattern(100, 8)));
-    damaged[damaged.size() - zx::RESOURCE_TRAILER_SIZE + 24] = 0x7F; // entry count
+    damage_resources(damaged);
     const std::string damagedPlayer = m_sFolder + "/damaged/" + PLAYER;
     fs::create_directories(zx::file_path(m_sFolder + "/damaged"));
     write_file(damagedPlayer, damaged);
@@ -276,12 +316,13 @@ TEST_F(PlayerProgramTest, WithoutADisplayPointsToRender)
 
 // Any other single argument plays as none, after a line that names it and
 // the command that plays a file: here the start goes on to the display check
-// (Linux), or past the setup, answered by ZORBANEX_SETUP, to the sound
-// library the player lacks (Windows), as it does without an argument.
+// (Linux), or past the setup, answered by ZORBANEX_SETUP, to a sound
+// library that does not load (Windows), as it does without an argument.
 TEST_F(PlayerProgramTest, StrayArgumentIsNamedAndPlaysAsNone)
 {
 #ifdef _WIN32
-    const std::string player = packed_player("p", pattern(100, 9), pattern(100, 10), "", false);
+    // Its sound library is no library (a Windows pack refuses none at all).
+    const std::string player = player_with("p", {{{"DLL", "FMOD.DLL"}, pattern(100, 9)}});
     const EnvironmentT environment = EnvironmentT{{"ZORBANEX_SETUP", "window"}} + MESSAGES;
 #else
     const std::string player = packed_player("p", pattern(100, 9), pattern(100, 10));
@@ -362,7 +403,7 @@ TEST_F(PlayerWindowTest, StartUpFailuresEndWithTheirTextAndCode)
     const std::string noDocument = player_with(
         "nodoc", {{{"DLL", "FMOD.DLL"}, read_file(sound_library())}, {{"DLL", "ZUG.DLL"}, read_file(effect_library())}});
     BytesT image = read_file(packed);
-    image[image.size() - zx::RESOURCE_TRAILER_SIZE + 24] = 0x7F; // entry count
+    damage_resources(image);
     fs::create_directories(m_sFolder + "/damaged");
     const std::string damaged = m_sFolder + "/damaged/zorbanex-player";
     write_file(damaged, image);

@@ -75,23 +75,25 @@ TEST_F(PlayTest, CommandLineComplaints)
     struct {
         ArgsT args;
         int status;
-        const char* text;
+        const char* text; // after "zorbanex play: "
     } rows[] = {
-        {{"play", "absent.dmo"}, 1, "zorbanex play: cannot open \"absent.dmo\": No such file or directory\n"},
-        {{"play", "demo.dmo", "--music", "absent.mp3"}, 1,
-         "zorbanex play: cannot open \"absent.mp3\": No such file or directory\n"},
-        {{"play", "demo.dmo", "--fullscreen", "--resolution", "800"}, 2,
-         "zorbanex play: --resolution \"800\": give WIDTHxHEIGHT\n"},
+        {{"play", "absent.dmo"}, 1, "cannot open \"absent.dmo\": No such file or directory"},
+        {{"play", "demo.dmo", "--music", "absent.mp3"}, 1, "cannot open \"absent.mp3\": No such file or directory"},
+        {{"play", "demo.dmo", "--fullscreen", "--resolution", "800"}, 2, "--resolution \"800\": give WIDTHxHEIGHT"},
         {{"play", "demo.dmo", "--resolution", "800x600"}, 2,
-         "zorbanex play: --resolution is the full-screen size: give --fullscreen too\n"},
+         "--resolution is the full-screen size: give --fullscreen too"},
     };
+    // On Windows, which always has a display, the complaints would also be
+    // message boxes: kept on standard error.
+    EnvironmentT environment = NO_DISPLAY;
+    environment.push_back({"ZORBANEX_MESSAGES", "stderr"});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.args.back());
         ArgsT argv = row.args;
         argv.insert(argv.begin(), zorbanex());
-        const RunC r = run(m_sFolder, argv, NO_DISPLAY);
+        const RunC r = run(m_sFolder, argv, environment);
         EXPECT_EQ(r.m_iStatus, row.status);
-        EXPECT_EQ(r.m_sOutput, row.text);
+        EXPECT_EQ(r.m_sOutput, rendertest::play_failure(row.text));
     }
 }
 

@@ -24,7 +24,11 @@ using ArgsT = std::vector<std::string>;
 RunC run(const std::string& folder, ArgsT args)
 {
     args.insert(args.begin(), ZX_ZORBANEX_PROGRAM);
-    return rendertest::run(folder, args, rendertest::NO_DISPLAY);
+    // A failure of `play` is also a message box where there is a display,
+    // as on Windows there always is: kept on standard error.
+    rendertest::EnvironmentT environment = rendertest::NO_DISPLAY;
+    environment.push_back({"ZORBANEX_MESSAGES", "stderr"});
+    return rendertest::run(folder, args, environment);
 }
 
 ArgsT operator+(ArgsT a, const ArgsT& b)
@@ -82,7 +86,11 @@ TEST_F(RenderCommandTest, BadTimesAreRefusedAlike)
             SCOPED_TRACE(row.command[0] + " " + row.option + " " + bad);
             const RunC r = run(m_sFolder, row.command + ArgsT{row.option, bad});
             EXPECT_EQ(r.m_iStatus, 2);
-            EXPECT_EQ(r.m_sOutput, "zorbanex " + row.command[0] + ": " + row.option + " \"" + bad + "\": " + FORMS);
+            const std::string detail = row.option + std::string(" \"") + bad + "\": " + FORMS;
+            if (row.command[0] == "play")
+                EXPECT_EQ(r.m_sOutput, rendertest::play_failure(detail.substr(0, detail.size() - 1)));
+            else
+                EXPECT_EQ(r.m_sOutput, "zorbanex " + row.command[0] + ": " + detail);
         }
     }
     EXPECT_EQ(entries(), std::vector<std::string>{"demo.json"});

@@ -166,7 +166,23 @@ RunC run(const std::string& folder, const std::vector<std::string>& argv, const 
     options.m_sFolder = folder;
     options.m_rEnvironment = environment;
     options.m_bJoinError = true;
-    return zxtest::run_program(argv, options);
+    RunC r = zxtest::run_program(argv, options, 120.0);
+#ifdef _WIN32
+    // Written in text mode.
+    for (size_t at = 0; (at = r.m_sOutput.find("\r\n", at)) != std::string::npos;)
+        r.m_sOutput.erase(at, 1);
+#endif
+    return r;
+}
+
+std::string play_failure(const std::string& detail)
+{
+    const std::string said = "zorbanex play: " + detail + "\n";
+#ifdef _WIN32
+    return "Load Error: " + detail + "\n" + said;
+#else
+    return said;
+#endif
 }
 
 } // namespace rendertest

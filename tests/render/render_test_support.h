@@ -38,11 +38,16 @@ using EnvironmentT = decltype(zxtest::ProgramOptionsC::m_rEnvironment);
 // No display named (on Windows there is none to take away).
 const EnvironmentT NO_DISPLAY = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
 
-// A program (argv[0]) run to its end from `folder` with those changes to
-// the environment and nothing on standard input; standard error joins the
-// output.
+// A program (argv[0]) run to its end (at most two minutes) from `folder`
+// with those changes to the environment and nothing on standard input;
+// standard error joins the output, whose line ends read "\n" on Windows too.
 using RunC = zxtest::ProgramResultC;
 RunC run(const std::string& folder, const std::vector<std::string>& argv, const EnvironmentT& environment = {});
+
+// What `zorbanex play` writes when it fails with `detail`: where a display is
+// there for its message (on Windows always), that message comes first, here
+// on standard error (ZORBANEX_MESSAGES=stderr).
+std::string play_failure(const std::string& detail);
 
 constexpr uint8_t LAYOUT_R = 51, LAYOUT_G = 102, LAYOUT_B = 153; // layout colour (0.2, 0.4, 0.6)
 constexpr uint8_t BAR_B = 200;
