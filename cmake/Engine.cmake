@@ -24,9 +24,14 @@ function(zx_add_test name)
     # Wine start in a new prefix is slow, so listing the cases may take long.
     string(APPEND environment "\\;WINEPATH=${ZX_WINDOWS_DLL_PATH}")
     set(discovery_timeout DISCOVERY_TIMEOUT 120)
+    if(ARG_LABEL STREQUAL "window")
+      # Windows on one Wine desktop take the focus from each other, which
+      # folds an open list or turns keys away: one at a time.
+      set(desktop RESOURCE_LOCK wine_desktop)
+    endif()
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST ${discovery_timeout}
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${environment}")
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${environment}" ${desktop})
 endfunction()

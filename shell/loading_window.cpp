@@ -1,20 +1,14 @@
-// Loading window: the main thread's side of a load run on a worker thread.
-// The two threads share only the atomic progress and done flags, the load's
-// result (written before done, read after the join) and the window's wake().
+// Loading window: the main thread's side of a load run on a worker thread
+// (shell/load_worker.h), which wakes the window when it is done.
 #include "shell/loading_window.h"
 
-#include <atomic>
 #include <chrono>
-#include <cmath>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 #include "foundation/debug_sink.h"
 #include "shell/deferred_messages.h"
 #include "shell/dialog_window.h"
 #include "shell/display.h"
+#include "shell/load_worker.h"
 
 namespace zx {
 
@@ -24,13 +18,6 @@ namespace {
 // another is drawn again within the latter even when nothing moved.
 constexpr std::chrono::milliseconds FRAME_INTERVAL(33);
 constexpr std::chrono::milliseconds REFRESH_INTERVAL(250);
-
-float clamp_progress(float value)
-{
-    if (std::isnan(value) || value < 0.0f)
-        return 0.0f;
-    return value > 1.0f ? 1.0f : value;
-}
 
 } // namespace
 
@@ -46,25 +33,7 @@ int32_t run_with_loading_window(const std::string& title, const DialogPictureC& 
     if (!shown && !window.error().empty())
         debug_printf("Loading window not shown: %.200s\n", window.error().c_str());
 
-    std::atomic<float> progress{0.0f};
-    std::atomic<bool> done{false};
-    std::mutex mutex;
-    std::condition_variable finished;
-    int32_t result = 0;
-    std::exception_ptr failure;
-
-    std::thread worker([&] {
-        const ProgressF report = [&progress](float value) { progress.store(clamp_progress(value)); };
-        try {
-            result = load(report);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done.store(true);
-        }
-        finished.notify_all();
+    LoadWorkerC worker(load, [&window, shown] {
         if (shown)
             window.wake();
     });
@@ -76,8 +45,8 @@ int32_t run_with_loading_window(const std::string& title, const DialogPictureC& 
         controls.m_bFullscreen = false;
         float drawn = -1.0f;
         clock::time_point last = clock::now() - REFRESH_INTERVAL;
-        while (!done.load()) {
-            const float value = progress.load();
+        while (!worker.done()) {
+            const float value = worker.progress();
             const clock::time_point now = clock::now();
             const auto since = now - last;
             if ((value != drawn && since >= FRAME_INTERVAL) || since >= REFRESH_INTERVAL) {
@@ -93,16 +62,13 @@ int32_t run_with_loading_window(const std::string& title, const DialogPictureC& 
             window.pump(static_cast<int32_t>(FRAME_INTERVAL.count()));
         }
     } else {
-        std::unique_lock<std::mutex> lock(mutex);
-        finished.wait(lock, [&done] { return done.load(); });
+        worker.wait_until_done();
     }
 
     worker.join();
     window.close();
     deferred.flush();
-    if (failure)
-        std::rethrow_exception(failure);
-    return result;
+    return worker.result();
 }
 
 } // namespace zx

@@ -4,25 +4,18 @@
 // them. The main thread keeps the window and pumps its messages while a
 // worker loads; the worker wakes the pump with an empty thread message when
 // it is done, and the pump looks at the progress at least every frame
-// interval. The two threads share only the atomic progress and done flags
-// and the load's result (written before done, read after the join).
+// interval (shell/load_worker.h).
 #include "shell/loading_window.h"
 
 #include <windows.h>
 
 #include <commctrl.h>
 
-#include <atomic>
-#include <cmath>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
-
 #include "foundation/debug_sink.h"
 #include "shell/deferred_messages.h"
 #include "shell/dialog_resources.h"
 #include "shell/dialog_win32.h"
+#include "shell/load_worker.h"
 
 namespace zx {
 
@@ -30,13 +23,6 @@ namespace {
 
 constexpr DWORD FRAME_INTERVAL_MS = 33;
 constexpr int PROGRESS_STEPS = 1000;
-
-float clamp_progress(float value)
-{
-    if (std::isnan(value) || value < 0.0f)
-        return 0.0f;
-    return value > 1.0f ? 1.0f : value;
-}
 
 HWND open_window(const std::string& title, const DialogPictureC& picture, DialogPictureBitmapC& bitmap,
                  HWND* progress_bar)
@@ -80,33 +66,13 @@ int32_t run_with_loading_window(const std::string& title, const DialogPictureC& 
     HWND dialog = open_window(title, picture, bitmap, &progress_bar);
 
     const DWORD main_thread = GetCurrentThreadId();
-    std::atomic<float> progress{0.0f};
-    std::atomic<bool> done{false};
-    std::mutex mutex;
-    std::condition_variable finished;
-    int32_t result = 0;
-    std::exception_ptr failure;
-
-    std::thread worker([&] {
-        const ProgressF report = [&progress](float value) { progress.store(clamp_progress(value)); };
-        try {
-            result = load(report);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done.store(true);
-        }
-        finished.notify_all();
-        PostThreadMessageW(main_thread, WM_NULL, 0, 0);
-    });
+    LoadWorkerC worker(load, [main_thread] { PostThreadMessageW(main_thread, WM_NULL, 0, 0); });
 
     if (dialog) {
         int shown = -1;
         bool quit = false;
         WPARAM quit_code = 0;
-        while (!done.load()) {
+        while (!worker.done()) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, FRAME_INTERVAL_MS, QS_ALLINPUT);
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -121,7 +87,7 @@ int32_t run_with_loading_window(const std::string& title, const DialogPictureC& 
                     DispatchMessageW(&msg);
                 }
             }
-            const int steps = static_cast<int>(progress.load() * PROGRESS_STEPS);
+            const int steps = static_cast<int>(worker.progress() * PROGRESS_STEPS);
             if (progress_bar && steps != shown) {
                 SendMessageW(progress_bar, PBM_SETPOS, static_cast<WPARAM>(steps), 0);
                 shown = steps;
@@ -130,17 +96,14 @@ int32_t run_with_loading_window(const std::string& title, const DialogPictureC& 
         if (quit)
             PostQuitMessage(static_cast<int>(quit_code));
     } else {
-        std::unique_lock<std::mutex> lock(mutex);
-        finished.wait(lock, [&done] { return done.load(); });
+        worker.wait_until_done();
     }
 
     worker.join();
     if (dialog)
         DestroyWindow(dialog);
     deferred.flush();
-    if (failure)
-        std::rethrow_exception(failure);
-    return result;
+    return worker.result();
 }
 
 } // namespace zx

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "builtin/image/picture_decoder.h"
 #include "builtin/image/resample.h"
@@ -16,6 +17,7 @@
 #include "document/device_set.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
+#include "foundation/file_path.h"
 #include "gldevice/device_base.h"
 
 namespace {
@@ -237,21 +239,20 @@ bool JPGImageC::import_file(const char* path, void*)
     free_file_data();
     if (!path)
         return false;
-    std::FILE* file = std::fopen(path, "rb");
+    // The name is UTF-8; std::fopen would read it in the ANSI code page on Windows.
+    std::ifstream file(zx::file_path(path), std::ios::binary | std::ios::ate);
     if (!file)
         return false;
     bool read = false;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0 && static_cast<unsigned long>(size) <= UINT32_MAX && std::fseek(file, 0, SEEK_SET) == 0) {
-            m_pFileData = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
-            if (m_pFileData) {
-                m_ui32FileDataSize = static_cast<uint32_t>(size);
-                read = std::fread(m_pFileData, 1, m_ui32FileDataSize, file) == m_ui32FileDataSize;
-            }
+    const std::streamoff size = file.tellg();
+    if (size > 0 && static_cast<uint64_t>(size) <= UINT32_MAX && file.seekg(0)) {
+        m_pFileData = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+        if (m_pFileData) {
+            m_ui32FileDataSize = static_cast<uint32_t>(size);
+            read = static_cast<bool>(
+                file.read(reinterpret_cast<char*>(m_pFileData), static_cast<std::streamsize>(m_ui32FileDataSize)));
         }
     }
-    std::fclose(file);
     if (!read) {
         free_file_data();
         return false;

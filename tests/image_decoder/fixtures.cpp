@@ -2,12 +2,16 @@
 #include "fixtures.h"
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio> // before jpeglib.h, which needs FILE
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 namespace fixtures {
 namespace fs = std::filesystem;
@@ -69,74 +73,105 @@ void append_u32(BytesT& out, uint32_t v) {
     append_u16(out, v & 0xFFFF);
 }
 
-int32_t unique_number() {
-    static int32_t next = 0;
-    return next++;
+// libjpeg reports failure through error_exit, which must not return.
+struct JpegErrorC {
+    jpeg_error_mgr m_rManager; // first: libjpeg hands back this pointer
+    std::jmp_buf m_rJump;
+    char m_szText[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void on_jpeg_error(j_common_ptr info) {
+    JpegErrorC* error = reinterpret_cast<JpegErrorC*>(info->err);
+    info->err->format_message(info, error->m_szText);
+    std::longjmp(error->m_rJump, 1);
 }
 
-// PNM for 1 or 3 components (P5/P6, big-endian above 8 bits).
-void write_pnm(const RasterC& raster, const fs::path& path) {
-    std::ostringstream header;
-    header << (raster.m_i32Components == 1 ? "P5" : "P6") << "\n"
-           << raster.m_i32Width << " " << raster.m_i32Height << "\n"
-           << ((1u << raster.m_i32Bits) - 1) << "\n";
-    const std::string text = header.str();
-    BytesT bytes(text.begin(), text.end());
-    for (uint32_t v : raster.m_rSamples) {
-        if (raster.m_i32Bits > 8) {
-            append_u16(bytes, v);
-        } else {
-            bytes.push_back(uint8_t(v));
-        }
-    }
-    write_file(path, bytes);
-}
-
-// opj_compress's raw input: component planes one after the other, each at
-// its own subsampled size, big-endian above 8 bits.
-void write_raw(const RasterC& raster, const std::vector<std::pair<int32_t, int32_t>>& steps,
-               const fs::path& path) {
-    BytesT bytes;
-    for (int32_t c = 0; c < raster.m_i32Components; ++c) {
-        const auto [dx, dy] = steps.empty() ? std::pair{1, 1} : steps[size_t(c)];
-        for (int32_t y = 0; y < raster.m_i32Height; y += dy) {
-            for (int32_t x = 0; x < raster.m_i32Width; x += dx) {
-                const uint32_t v = raster.at(x, y, c);
-                if (raster.m_i32Bits > 8) {
-                    append_u16(bytes, v);
-                } else {
-                    bytes.push_back(uint8_t(v));
-                }
-            }
-        }
-    }
-    write_file(path, bytes);
-}
-
-std::vector<std::pair<int32_t, int32_t>> parse_steps(const std::string& subsampling) {
-    std::vector<std::pair<int32_t, int32_t>> steps;
-    std::istringstream in(subsampling.empty() ? "" : subsampling.substr(1));
-    std::string item;
-    while (std::getline(in, item, ':')) {
-        const size_t cross = item.find('x');
-        steps.emplace_back(std::stoi(item.substr(0, cross)), std::stoi(item.substr(cross + 1)));
-    }
-    return steps;
-}
-
-bool run(const std::string& command) {
-    const std::string quiet = command + " >/dev/null 2>&1";
-    const int status = std::system(quiet.c_str());
-    if (status != 0) {
-        ADD_FAILURE() << "fixture command failed (" << status << "): " << command;
+// All libjpeg calls; may be left by longjmp, so nothing in its frame needs a
+// destructor. Returns false with the error's text set.
+bool run_jpeg_encoder(jpeg_compress_struct& info, JpegErrorC& error, const RasterC& raster,
+                      const JpegOptionsC& options, uint8_t* row, unsigned char** buffer,
+                      unsigned long* size) {
+    info.err = jpeg_std_error(&error.m_rManager);
+    error.m_rManager.error_exit = on_jpeg_error;
+    if (setjmp(error.m_rJump) != 0) {
         return false;
     }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, buffer, size);
+    info.image_width = JDIMENSION(raster.m_i32Width);
+    info.image_height = JDIMENSION(raster.m_i32Height);
+    info.input_components = raster.m_i32Components;
+    info.in_color_space = raster.m_i32Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (options.m_bGreyscale) {
+        jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+    }
+    jpeg_set_quality(&info, options.m_i32Quality, FALSE);
+    if (options.m_i32LumaH > 0) {
+        for (int c = 0; c < info.num_components; ++c) {
+            info.comp_info[c].h_samp_factor = c == 0 ? options.m_i32LumaH : 1;
+            info.comp_info[c].v_samp_factor = c == 0 ? options.m_i32LumaV : 1;
+        }
+    }
+    if (options.m_bProgressive) {
+        jpeg_simple_progression(&info);
+    }
+    info.arith_code = options.m_bArithmetic ? TRUE : FALSE;
+    if (options.m_bFloatDct) {
+        info.dct_method = JDCT_FLOAT;
+    }
+    info.restart_in_rows = options.m_i32RestartRows;
+    jpeg_start_compress(&info, TRUE);
+    const size_t row_size = size_t(raster.m_i32Width) * size_t(raster.m_i32Components);
+    for (int32_t y = 0; y < raster.m_i32Height; ++y) {
+        for (size_t i = 0; i < row_size; ++i) {
+            row[i] = uint8_t(raster.m_rSamples[size_t(y) * row_size + i]);
+        }
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
     return true;
 }
 
-std::string quoted(const fs::path& path) {
-    return "'" + path.native() + "'";
+// OpenJPEG writes into memory: forward, and back to patch a JP2 box's size.
+struct OutputStreamC {
+    BytesT m_rBytes;
+    size_t m_uPosition = 0;
+};
+
+OPJ_SIZE_T stream_write(void* data, OPJ_SIZE_T n, void* user) {
+    OutputStreamC& out = *static_cast<OutputStreamC*>(user);
+    if (out.m_rBytes.size() < out.m_uPosition + n) {
+        out.m_rBytes.resize(out.m_uPosition + n);
+    }
+    std::memcpy(out.m_rBytes.data() + out.m_uPosition, data, n);
+    out.m_uPosition += n;
+    return n;
 }
+
+OPJ_BOOL stream_seek(OPJ_OFF_T position, void* user) {
+    OutputStreamC& out = *static_cast<OutputStreamC*>(user);
+    if (position < 0) {
+        return OPJ_FALSE;
+    }
+    out.m_uPosition = size_t(position);
+    if (out.m_rBytes.size() < out.m_uPosition) {
+        out.m_rBytes.resize(out.m_uPosition);
+    }
+    return OPJ_TRUE;
+}
+
+OPJ_OFF_T stream_skip(OPJ_OFF_T n, void* user) {
+    const OutputStreamC& out = *static_cast<OutputStreamC*>(user);
+    return stream_seek(OPJ_OFF_T(out.m_uPosition) + n, user) ? n : -1;
+}
+
+void on_opj_error(const char* text, void* user) {
+    static_cast<std::string*>(user)->append(text);
+}
+
+void on_opj_quiet(const char*, void*) {}
 
 } // namespace
 
@@ -155,41 +190,88 @@ void write_file(const fs::path& path, const BytesT& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-BytesT cjpeg(const RasterC& raster, const std::string& options) {
-    const std::string stem = "pic" + std::to_string(unique_number());
-    const fs::path input = scratch() / (stem + (raster.m_i32Components == 1 ? ".pgm" : ".ppm"));
-    const fs::path output = scratch() / (stem + ".jpg");
-    write_pnm(raster, input);
-    if (!run("cjpeg " + options + " -outfile " + quoted(output) + " " + quoted(input))) {
-        return {};
+BytesT encode_jpeg(const RasterC& raster, const JpegOptionsC& options) {
+    jpeg_compress_struct info{};
+    JpegErrorC error{};
+    std::vector<uint8_t> row(size_t(raster.m_i32Width) * size_t(raster.m_i32Components));
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const bool done = run_jpeg_encoder(info, error, raster, options, row.data(), &buffer, &size);
+    jpeg_destroy_compress(&info);
+    BytesT out;
+    if (done) {
+        out.assign(buffer, buffer + size);
+    } else {
+        ADD_FAILURE() << "libjpeg could not encode the fixture: " << error.m_szText;
     }
-    return read_file(output);
+    std::free(buffer);
+    return out;
 }
 
-BytesT opj_compress(const RasterC& raster, const std::string& extension,
-                    const std::string& subsampling, const std::string& options) {
-    const std::string stem = "pic" + std::to_string(unique_number());
-    const bool pnm =
-        subsampling.empty() && (raster.m_i32Components == 1 || raster.m_i32Components == 3);
-    fs::path input;
-    std::string describe;
-    if (pnm) {
-        input = scratch() / (stem + (raster.m_i32Components == 1 ? ".pgm" : ".ppm"));
-        write_pnm(raster, input);
-    } else {
-        input = scratch() / (stem + ".raw");
-        write_raw(raster, parse_steps(subsampling), input);
-        describe = " -F " + std::to_string(raster.m_i32Width) + "," +
-                   std::to_string(raster.m_i32Height) + "," +
-                   std::to_string(raster.m_i32Components) + "," + std::to_string(raster.m_i32Bits) +
-                   ",u" + subsampling;
+BytesT encode_jpeg2000(const RasterC& raster, OPJ_CODEC_FORMAT format,
+                       const Jpeg2000OptionsC& options) {
+    const auto components = uint32_t(raster.m_i32Components);
+    std::vector<opj_image_cmptparm_t> parameters(components);
+    bool subsampled = false;
+    for (uint32_t c = 0; c < components; ++c) {
+        const auto [dx, dy] = options.m_rSteps.empty() ? std::pair{1, 1} : options.m_rSteps.at(c);
+        subsampled = subsampled || dx != 1 || dy != 1;
+        opj_image_cmptparm_t& p = parameters[c];
+        p.dx = OPJ_UINT32(dx);
+        p.dy = OPJ_UINT32(dy);
+        p.w = OPJ_UINT32((raster.m_i32Width + dx - 1) / dx);
+        p.h = OPJ_UINT32((raster.m_i32Height + dy - 1) / dy);
+        p.prec = OPJ_UINT32(raster.m_i32Bits);
+        p.sgnd = 0;
     }
-    const fs::path output = scratch() / (stem + "." + extension);
-    if (!run("opj_compress -n 2 " + options + describe + " -i " + quoted(input) + " -o " +
-             quoted(output))) {
+    opj_image_t* image = opj_image_create(
+        components, parameters.data(), components >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+    if (image == nullptr) {
+        ADD_FAILURE() << "OpenJPEG could not make an image of " << components << " components";
         return {};
     }
-    return read_file(output);
+    image->x1 = OPJ_UINT32(raster.m_i32Width);
+    image->y1 = OPJ_UINT32(raster.m_i32Height);
+    for (uint32_t c = 0; c < components; ++c) {
+        const opj_image_comp_t& comp = image->comps[c];
+        for (uint32_t y = 0; y < comp.h; ++y) {
+            for (uint32_t x = 0; x < comp.w; ++x) {
+                comp.data[y * comp.w + x] = OPJ_INT32(
+                    raster.at(int32_t(x * comp.dx), int32_t(y * comp.dy), int32_t(c)));
+            }
+        }
+    }
+
+    opj_cparameters_t settings;
+    opj_set_default_encoder_parameters(&settings);
+    settings.numresolution = 2;
+    settings.tcp_numlayers = 1;
+    settings.tcp_rates[0] = 0; // lossless
+    settings.cp_disto_alloc = 1;
+    settings.tcp_mct = components >= 3 && !subsampled && options.m_bColourTransform ? 1 : 0;
+
+    std::string errors;
+    OutputStreamC output;
+    opj_codec_t* codec = opj_create_compress(format);
+    opj_set_error_handler(codec, on_opj_error, &errors);
+    opj_set_warning_handler(codec, on_opj_quiet, nullptr);
+    opj_set_info_handler(codec, on_opj_quiet, nullptr);
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+    opj_stream_set_write_function(stream, stream_write);
+    opj_stream_set_seek_function(stream, stream_seek);
+    opj_stream_set_skip_function(stream, stream_skip);
+    opj_stream_set_user_data(stream, &output, nullptr);
+    const bool done = opj_setup_encoder(codec, &settings, image) &&
+                      opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+                      opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    if (!done) {
+        ADD_FAILURE() << "OpenJPEG could not encode the fixture: " << errors;
+        return {};
+    }
+    return output.m_rBytes;
 }
 
 BytesT box(const char (&type)[5], const BytesT& body) {

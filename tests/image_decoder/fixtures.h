@@ -1,13 +1,17 @@
 // Test pictures for the picture decoder, made while the tests run: rasters
-// with known samples are written as PNM or raw files into a scratch folder
-// and encoded with Debian's cjpeg and opj_compress; JP2 files with chosen
-// colour boxes are assembled around those code streams in code. Each test
-// process gets its own scratch folder, so CTest may run cases in parallel.
+// with known samples are encoded in the test process with libjpeg's and
+// OpenJPEG's encoders, so they come out alike on every platform; JP2 files
+// with chosen colour boxes are assembled around those code streams in code.
+// Each test process gets its own scratch folder for files it must read from
+// disk, so CTest may run cases in parallel.
 #pragma once
+
+#include <openjpeg.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builtin/image/picture_decoder.h"
@@ -47,14 +51,41 @@ const std::filesystem::path& scratch();
 BytesT read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const BytesT& bytes);
 
-// cjpeg on a PPM (3 components) or PGM (1 component) of the raster.
-// Fails the calling test (ADD_FAILURE) and returns nothing when it fails.
-BytesT cjpeg(const RasterC& raster, const std::string& options);
-// opj_compress with two resolutions (our pictures are small). Input is a
-// PNM for 1 or 3 components of 8 or 16 bits, else a raw file described with
-// -F (subsampling: "" or e.g. "@1x1:2x2:2x2"). extension: "j2k" or "jp2".
-BytesT opj_compress(const RasterC& raster, const std::string& extension,
-                    const std::string& subsampling = "", const std::string& options = "");
+// How encode_jpeg codes a picture. The defaults are libjpeg's: quality 75,
+// colour as YCbCr with chroma at half size both ways, sequential Huffman
+// coding with the integer DCT, no restart markers.
+struct JpegOptionsC {
+    int32_t m_i32Quality = 75;
+    // Sampling factors of the first component, every other one then 1x1;
+    // 0 keeps libjpeg's.
+    int32_t m_i32LumaH = 0;
+    int32_t m_i32LumaV = 0;
+    bool m_bGreyscale = false;   // colour input stored as one grey component
+    bool m_bProgressive = false; // libjpeg's simple progression script
+    bool m_bArithmetic = false;
+    bool m_bFloatDct = false;
+    int32_t m_i32RestartRows = 0; // a restart marker after every n rows of MCUs
+};
+// A JPEG file of an 8-bit raster of 1 (grey) or 3 (RGB) components. Fails
+// the calling test (ADD_FAILURE) and returns nothing when libjpeg fails.
+BytesT encode_jpeg(const RasterC& raster, const JpegOptionsC& options = {});
+
+struct Jpeg2000OptionsC {
+    // Sampling step (dx, dy) of each component, kept from the raster's
+    // full-size samples; empty: every component at full size.
+    std::vector<std::pair<int32_t, int32_t>> m_rSteps = {};
+    // The reversible colour transform over the first three components, as
+    // OpenJPEG's own tool applies it to pictures of three or more components
+    // when none is subsampled.
+    bool m_bColourTransform = true;
+};
+// A lossless (reversible wavelet, one layer) JPEG-2000 picture with two
+// resolutions, as our pictures are small: a raw code stream (OPJ_CODEC_J2K)
+// or a JP2 file (OPJ_CODEC_JP2, colour box sRGB, or grey below 3
+// components). Fails the calling test and returns nothing when OpenJPEG
+// fails.
+BytesT encode_jpeg2000(const RasterC& raster, OPJ_CODEC_FORMAT format,
+                       const Jpeg2000OptionsC& options = {});
 
 // A JP2 file around a code stream: signature, file type, header box (image
 // header, then the given colour box body and any extra header boxes), code

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ TEST(Jpeg2000DecodeTest, KeptSamplesMatchExactly) {
     struct CaseC {
         const char* m_szName;
         RasterC m_rRaster;
-        const char* m_szExtension;
+        OPJ_CODEC_FORMAT m_eFormat;
         int32_t m_i32BytesPerPixel;
     };
     RasterC rgb16 = fixtures::quadrants(
@@ -121,16 +122,16 @@ TEST(Jpeg2000DecodeTest, KeptSamplesMatchExactly) {
     RasterC rgba = fixtures::quadrants(
         32, 32, {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {10, 20, 30, 40}});
     const CaseC cases[] = {
-        {"8-bit RGB code stream", fixtures::gradient(37, 29, 3), "j2k", 3},
-        {"8-bit RGB JP2 file", fixtures::gradient(37, 29, 3), "jp2", 3},
-        {"16-bit RGB JP2 file", rgb16, "jp2", 6},
-        {"16-bit RGB code stream", rgb16, "j2k", 6},
-        {"12-bit RGB code stream", rgb12, "j2k", 6},
-        {"RGBA code stream", rgba, "j2k", 4},
+        {"8-bit RGB code stream", fixtures::gradient(37, 29, 3), OPJ_CODEC_J2K, 3},
+        {"8-bit RGB JP2 file", fixtures::gradient(37, 29, 3), OPJ_CODEC_JP2, 3},
+        {"16-bit RGB JP2 file", rgb16, OPJ_CODEC_JP2, 6},
+        {"16-bit RGB code stream", rgb16, OPJ_CODEC_J2K, 6},
+        {"12-bit RGB code stream", rgb12, OPJ_CODEC_J2K, 6},
+        {"RGBA code stream", rgba, OPJ_CODEC_J2K, 4},
     };
     for (const CaseC& c : cases) {
         const DecodedPictureC picture =
-            decode_ok(fixtures::opj_compress(c.m_rRaster, c.m_szExtension));
+            decode_ok(fixtures::encode_jpeg2000(c.m_rRaster, c.m_eFormat));
         EXPECT_EQ(picture.m_i32Width, c.m_rRaster.m_i32Width) << c.m_szName;
         EXPECT_EQ(picture.m_i32Height, c.m_rRaster.m_i32Height) << c.m_szName;
         EXPECT_EQ(picture.m_i32BytesPerPixel, c.m_i32BytesPerPixel) << c.m_szName;
@@ -141,7 +142,7 @@ TEST(Jpeg2000DecodeTest, KeptSamplesMatchExactly) {
 TEST(Jpeg2000DecodeTest, SixteenBitSamplesAreMostSignificantByteFirst) {
     const RasterC raster = fixtures::quadrants(
         32, 32, {{0x1234, 0xABCD, 0x00FF}, {0, 0, 0}, {0x0102, 0x0304, 0x0506}, {0, 0, 0}}, 16);
-    const DecodedPictureC picture = decode_ok(fixtures::opj_compress(raster, "jp2"));
+    const DecodedPictureC picture = decode_ok(fixtures::encode_jpeg2000(raster, OPJ_CODEC_JP2));
     ASSERT_NE(picture.m_pPixels, nullptr);
     ASSERT_EQ(picture.m_i32BytesPerPixel, 6);
     // The buffer opens with the bottom-left quadrant.
@@ -157,37 +158,37 @@ TEST(Jpeg2000DecodeTest, GreyBecomesThreeEqualEightBitSamples) {
     struct CaseC {
         const char* m_szName;
         RasterC m_rRaster;
-        const char* m_szExtension;
+        OPJ_CODEC_FORMAT m_eFormat;
         std::vector<int> m_rExpected;
     };
     const CaseC cases[] = {
         {"8-bit grey JP2 file",
          fixtures::quadrants(32, 32, {{0}, {85}, {170}, {255}}),
-         "jp2",
+         OPJ_CODEC_JP2,
          {0, 85, 170, 255}},
         {"8-bit grey code stream",
          fixtures::quadrants(32, 32, {{0}, {85}, {170}, {255}}),
-         "j2k",
+         OPJ_CODEC_J2K,
          {0, 85, 170, 255}},
         // v * 255 / 4095, rounded.
         {"12-bit grey code stream",
          fixtures::quadrants(32, 32, {{0}, {1000}, {2048}, {4095}}, 12),
-         "j2k",
+         OPJ_CODEC_J2K,
          {0, 62, 128, 255}},
         // v * 255 / 65535, rounded.
         {"16-bit grey JP2 file",
          fixtures::quadrants(32, 32, {{0x0101}, {0x8000}, {0xFEFF}, {0xFFFF}}, 16),
-         "jp2",
+         OPJ_CODEC_JP2,
          {1, 128, 254, 255}},
         // Grey with alpha: the conversion keeps the colour only.
         {"grey and alpha code stream",
          fixtures::quadrants(32, 32, {{0, 255}, {85, 0}, {170, 9}, {255, 255}}),
-         "j2k",
+         OPJ_CODEC_J2K,
          {0, 85, 170, 255}},
     };
     for (const CaseC& c : cases) {
         const DecodedPictureC picture =
-            decode_ok(fixtures::opj_compress(c.m_rRaster, c.m_szExtension));
+            decode_ok(fixtures::encode_jpeg2000(c.m_rRaster, c.m_eFormat));
         ASSERT_NE(picture.m_pPixels, nullptr) << c.m_szName;
         EXPECT_EQ(picture.m_i32BytesPerPixel, 3) << c.m_szName;
         EXPECT_EQ(picture.m_i32Width, 32) << c.m_szName;
@@ -246,7 +247,8 @@ TEST(Jpeg2000DecodeTest, ColourSpacesConvertToSrgb) {
     };
     for (const CaseC& c : cases) {
         const RasterC raster = fixtures::quadrants(32, 32, c.m_rSamples);
-        const BytesT stream = fixtures::opj_compress(raster, "j2k", "", "-mct 0");
+        const BytesT stream =
+            fixtures::encode_jpeg2000(raster, OPJ_CODEC_J2K, {.m_bColourTransform = false});
         const BytesT jp2 = fixtures::jp2_file(stream, fixtures::enumerated_colour(c.m_ui32EnumCs),
                                               32, 32, raster.m_i32Components, 8);
         const DecodedPictureC picture = decode_ok(jp2);
@@ -258,14 +260,14 @@ TEST(Jpeg2000DecodeTest, ColourSpacesConvertToSrgb) {
 
 TEST(Jpeg2000DecodeTest, ColourSpacesWithoutConversionFail) {
     const RasterC raster = fixtures::gradient(32, 32, 3);
-    const BytesT stream = fixtures::opj_compress(raster, "j2k");
+    const BytesT stream = fixtures::encode_jpeg2000(raster, OPJ_CODEC_J2K);
     expect_failure(
         fixtures::jp2_file(stream, fixtures::enumerated_colour(ENUM_CIELAB), 32, 32, 3, 8),
         "unsupported colour space");
     expect_failure(
         fixtures::jp2_file(stream, fixtures::enumerated_colour(ENUM_ESRGB), 32, 32, 3, 8),
         "unsupported colour space");
-    const BytesT grey = fixtures::opj_compress(fixtures::gradient(32, 32, 1), "j2k");
+    const BytesT grey = fixtures::encode_jpeg2000(fixtures::gradient(32, 32, 1), OPJ_CODEC_J2K);
     expect_failure(fixtures::jp2_file(grey, fixtures::enumerated_colour(ENUM_SYCC), 32, 32, 1, 8),
                    "colour conversion failed: YCC needs 3 components");
     expect_failure(fixtures::jp2_file(stream, fixtures::enumerated_colour(ENUM_CMYK), 32, 32, 3, 8),
@@ -320,7 +322,7 @@ TEST(Jpeg2000DecodeTest, IccProfilesAreAppliedWithLittleCms) {
 
     const RasterC grey = fixtures::quadrants(32, 32, {{0}, {32}, {128}, {255}});
     const BytesT grey_file =
-        fixtures::jp2_file(fixtures::opj_compress(grey, "j2k"),
+        fixtures::jp2_file(fixtures::encode_jpeg2000(grey, OPJ_CODEC_J2K),
                            fixtures::icc_colour(linear_grey_profile()), 32, 32, 1, 8);
     const DecodedPictureC grey_picture = decode_ok(grey_file);
     ASSERT_NE(grey_picture.m_pPixels, nullptr);
@@ -330,7 +332,7 @@ TEST(Jpeg2000DecodeTest, IccProfilesAreAppliedWithLittleCms) {
     const RasterC rgb =
         fixtures::quadrants(32, 32, {{128, 128, 128}, {32, 32, 32}, {0, 0, 0}, {255, 255, 255}});
     const BytesT rgb_file =
-        fixtures::jp2_file(fixtures::opj_compress(rgb, "j2k"),
+        fixtures::jp2_file(fixtures::encode_jpeg2000(rgb, OPJ_CODEC_J2K),
                            fixtures::icc_colour(linear_rgb_profile()), 32, 32, 3, 8);
     const DecodedPictureC rgb_picture = decode_ok(rgb_file);
     ASSERT_NE(rgb_picture.m_pPixels, nullptr);
@@ -343,7 +345,7 @@ TEST(Jpeg2000DecodeTest, IccProfilesAreAppliedWithLittleCms) {
 }
 
 TEST(Jpeg2000DecodeTest, UnusableIccProfilesFail) {
-    const BytesT grey = fixtures::opj_compress(fixtures::gradient(32, 32, 1), "j2k");
+    const BytesT grey = fixtures::encode_jpeg2000(fixtures::gradient(32, 32, 1), OPJ_CODEC_J2K);
     BytesT garbage(200, 0x5A);
     const std::string garbage_error =
         failure_text(fixtures::jp2_file(grey, fixtures::icc_colour(garbage), 32, 32, 1, 8));
@@ -378,7 +380,7 @@ BytesT palette_boxes(const std::vector<std::vector<uint8_t>>& entries) {
 
 TEST(Jpeg2000DecodeTest, PalettesGiveTheirColours) {
     const RasterC indices = fixtures::quadrants(32, 32, {{0}, {1}, {2}, {3}});
-    const BytesT stream = fixtures::opj_compress(indices, "j2k");
+    const BytesT stream = fixtures::encode_jpeg2000(indices, OPJ_CODEC_J2K);
     const BytesT file =
         fixtures::jp2_file(stream, fixtures::enumerated_colour(ENUM_SRGB), 32, 32, 1, 8,
                            palette_boxes({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 8, 7}}));
@@ -398,21 +400,21 @@ TEST(Jpeg2000DecodeTest, PalettesGiveTheirColours) {
 
 TEST(Jpeg2000DecodeTest, ComponentsMustShareOneSize) {
     const RasterC raster = fixtures::gradient(32, 32, 3);
-    expect_failure(fixtures::opj_compress(raster, "j2k", "@1x1:2x2:2x2"),
-                   "components differ in size");
-    expect_failure(fixtures::opj_compress(raster, "j2k", "@1x1:1x1:1x2"),
-                   "components differ in size");
+    const auto subsampled = [&](std::vector<std::pair<int32_t, int32_t>> steps) {
+        return fixtures::encode_jpeg2000(raster, OPJ_CODEC_J2K, {.m_rSteps = std::move(steps)});
+    };
+    expect_failure(subsampled({{1, 1}, {2, 2}, {2, 2}}), "components differ in size");
+    expect_failure(subsampled({{1, 1}, {1, 1}, {1, 2}}), "components differ in size");
     // Every component subsampled alike is one size again.
-    const DecodedPictureC picture =
-        decode_ok(fixtures::opj_compress(raster, "j2k", "@2x2:2x2:2x2"));
+    const DecodedPictureC picture = decode_ok(subsampled({{2, 2}, {2, 2}, {2, 2}}));
     EXPECT_EQ(picture.m_i32Width, 16);
     EXPECT_EQ(picture.m_i32Height, 16);
-    expect_failure(fixtures::opj_compress(fixtures::gradient(16, 16, 5), "j2k"),
+    expect_failure(fixtures::encode_jpeg2000(fixtures::gradient(16, 16, 5), OPJ_CODEC_J2K),
                    "too many components: 5");
 }
 
 TEST(Jpeg2000DecodeTest, ForgedHeaderSizesFailBeforeDecoding) {
-    const BytesT stream = fixtures::opj_compress(fixtures::gradient(32, 32, 3), "j2k");
+    const BytesT stream = fixtures::encode_jpeg2000(fixtures::gradient(32, 32, 3), OPJ_CODEC_J2K);
     const size_t siz = fixtures::find_marker(stream, 0x51);
     // Offsets from the SIZ marker: Xsiz 6, Ysiz 10, XTsiz 22, YTsiz 26.
     struct CaseC {
@@ -445,8 +447,8 @@ TEST(Jpeg2000DecodeTest, ForgedHeaderSizesFailBeforeDecoding) {
 }
 
 TEST(Jpeg2000DecodeTest, TruncatedDataFails) {
-    const BytesT stream = fixtures::opj_compress(fixtures::gradient(64, 64, 3), "j2k");
-    const BytesT file = fixtures::opj_compress(fixtures::gradient(64, 64, 3), "jp2");
+    const BytesT stream = fixtures::encode_jpeg2000(fixtures::gradient(64, 64, 3), OPJ_CODEC_J2K);
+    const BytesT file = fixtures::encode_jpeg2000(fixtures::gradient(64, 64, 3), OPJ_CODEC_JP2);
     expect_failure(BytesT(stream.begin(), stream.begin() + 30),
                    "JPEG-2000: invalid code stream header");
     expect_failure(BytesT(file.begin(), file.begin() + 60), "JPEG-2000: file is truncated");
@@ -469,8 +471,9 @@ TEST(Jpeg2000DecodeTest, TruncatedDataFails) {
 }
 
 TEST(Jpeg2000DecodeTest, DamagedBytesNeverCrash) {
-    const BytesT sources[] = {fixtures::opj_compress(fixtures::gradient(40, 24, 3), "jp2"),
-                              fixtures::opj_compress(fixtures::gradient(40, 24, 1), "j2k")};
+    const BytesT sources[] = {
+        fixtures::encode_jpeg2000(fixtures::gradient(40, 24, 3), OPJ_CODEC_JP2),
+        fixtures::encode_jpeg2000(fixtures::gradient(40, 24, 1), OPJ_CODEC_J2K)};
     std::mt19937 random(20240502);
     int failures = 0;
     for (const BytesT& source : sources) {

@@ -23,6 +23,14 @@ using zx::PictureFormatE;
 const std::vector<std::vector<uint32_t>> RGB_QUADRANTS = {
     {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
 
+// Best quality, chroma at full size: colours come back within a step or two.
+const fixtures::JpegOptionsC FULL_CHROMA = {.m_i32Quality = 100, .m_i32LumaH = 1, .m_i32LumaV = 1};
+
+struct NamedJpegOptionsC {
+    const char* m_szName;
+    fixtures::JpegOptionsC m_rOptions;
+};
+
 void expect_failure(const BytesT& data, const std::string& expected_error) {
     DecodedPictureC picture;
     std::string error;
@@ -87,7 +95,7 @@ TEST(PictureDecoderTest, NoDataOrUnknownFormatFails) {
 }
 
 TEST(PictureDecoderTest, FailureLeavesEarlierResultEmpty) {
-    const BytesT jpeg = fixtures::cjpeg(fixtures::gradient(16, 16, 3), "");
+    const BytesT jpeg = fixtures::encode_jpeg(fixtures::gradient(16, 16, 3));
     DecodedPictureC picture = decode_ok(jpeg);
     ASSERT_NE(picture.m_pPixels, nullptr);
     const BytesT broken(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2));
@@ -100,7 +108,7 @@ TEST(PictureDecoderTest, FailureLeavesEarlierResultEmpty) {
 
 TEST(JpegDecodeTest, ColourQuadrantsComeOutBottomUp) {
     const BytesT jpeg =
-        fixtures::cjpeg(fixtures::quadrants(32, 32, RGB_QUADRANTS), "-quality 100 -sample 1x1");
+        fixtures::encode_jpeg(fixtures::quadrants(32, 32, RGB_QUADRANTS), FULL_CHROMA);
     const DecodedPictureC picture = decode_ok(jpeg);
     ASSERT_NE(picture.m_pPixels, nullptr);
     EXPECT_EQ(picture.m_i32Width, 32);
@@ -119,15 +127,21 @@ TEST(JpegDecodeTest, ColourQuadrantsComeOutBottomUp) {
 // Our scanline loop must give exactly what libjpeg-turbo's own API gives,
 // for every coding the encoder offers and sizes off the MCU grid.
 TEST(JpegDecodeTest, MatchesTurboJpegBottomUpDecode) {
-    const char* options[] = {"-quality 90",  "-quality 75 -sample 2x1",
-                             "-progressive", "-arithmetic",
-                             "-grayscale",   "-quality 100 -sample 1x1 -dct float",
-                             "-restart 1"};
+    const NamedJpegOptionsC codings[] = {
+        {"quality 90", {.m_i32Quality = 90}},
+        {"luma sampled 2x1", {.m_i32LumaH = 2, .m_i32LumaV = 1}},
+        {"progressive", {.m_bProgressive = true}},
+        {"arithmetic", {.m_bArithmetic = true}},
+        {"greyscale", {.m_bGreyscale = true}},
+        {"full chroma, float DCT",
+         {.m_i32Quality = 100, .m_i32LumaH = 1, .m_i32LumaV = 1, .m_bFloatDct = true}},
+        {"restart every MCU row", {.m_i32RestartRows = 1}},
+    };
     const fixtures::RasterC raster = fixtures::gradient(53, 37, 3);
     tjhandle turbo = tjInitDecompress();
     ASSERT_NE(turbo, nullptr);
-    for (const char* option : options) {
-        const BytesT jpeg = fixtures::cjpeg(raster, option);
+    for (const auto& [option, coding] : codings) {
+        const BytesT jpeg = fixtures::encode_jpeg(raster, coding);
         ASSERT_FALSE(jpeg.empty()) << option;
         std::vector<uint8_t> expected(53 * 37 * 3);
         ASSERT_EQ(tjDecompress2(turbo, jpeg.data(), static_cast<unsigned long>(jpeg.size()),
@@ -147,22 +161,22 @@ TEST(JpegDecodeTest, GreyscaleBecomesThreeEqualSamples) {
     struct CaseC {
         const char* m_szName;
         fixtures::RasterC m_rRaster;
-        const char* m_szOptions;
+        fixtures::JpegOptionsC m_rOptions;
         std::vector<int> m_rExpected; // top-left, top-right, bottom-left, bottom-right
     };
     const CaseC cases[] = {
         // Luma of red, green, blue, white.
         {"colour made grey",
          fixtures::quadrants(32, 32, RGB_QUADRANTS),
-         "-grayscale -quality 100",
+         {.m_i32Quality = 100, .m_bGreyscale = true},
          {76, 150, 29, 255}},
         {"grey input",
          fixtures::quadrants(32, 32, {{0}, {85}, {170}, {255}}),
-         "-quality 100",
+         {.m_i32Quality = 100},
          {0, 85, 170, 255}},
     };
     for (const CaseC& c : cases) {
-        const DecodedPictureC picture = decode_ok(fixtures::cjpeg(c.m_rRaster, c.m_szOptions));
+        const DecodedPictureC picture = decode_ok(fixtures::encode_jpeg(c.m_rRaster, c.m_rOptions));
         ASSERT_NE(picture.m_pPixels, nullptr) << c.m_szName;
         EXPECT_EQ(picture.m_i32BytesPerPixel, 3) << c.m_szName;
         const uint8_t* p = picture.m_pPixels.get();
@@ -277,7 +291,7 @@ void expect_cut_short(const BytesT& data, const std::string& what) {
 
 // A file cut inside its entropy data fails, wherever the cut falls.
 TEST(JpegDecodeTest, TruncatedFileFails) {
-    const BytesT jpeg = fixtures::cjpeg(fixtures::gradient(64, 64, 3), "-quality 90");
+    const BytesT jpeg = fixtures::encode_jpeg(fixtures::gradient(64, 64, 3), {.m_i32Quality = 90});
     ASSERT_GT(jpeg.size(), 400u);
     const size_t start_of_scan = fixtures::find_marker(jpeg, 0xDA);
     const size_t lengths[] = {start_of_scan + 20, jpeg.size() / 2, jpeg.size() - 3};
@@ -297,12 +311,18 @@ TEST(JpegDecodeTest, TruncatedFileFails) {
 // entropy data, inside a marker segment, or between two scans of a
 // progressive or multi-scan file.
 TEST(JpegDecodeTest, MissingEndMarkerDecodesCutScansFail) {
-    const char* options[] = {"-quality 90", "-progressive", "-restart 1", "-grayscale",
-                             "-quality 75 -sample 2x2 -progressive"};
+    const NamedJpegOptionsC codings[] = {
+        {"quality 90", {.m_i32Quality = 90}},
+        {"progressive", {.m_bProgressive = true}},
+        {"restart every MCU row", {.m_i32RestartRows = 1}},
+        {"greyscale", {.m_bGreyscale = true}},
+        {"luma sampled 2x2, progressive",
+         {.m_i32LumaH = 2, .m_i32LumaV = 2, .m_bProgressive = true}},
+    };
     const fixtures::RasterC raster = fixtures::gradient(40, 24, 3);
-    for (const char* option : options) {
+    for (const auto& [option, coding] : codings) {
         SCOPED_TRACE(option);
-        const BytesT jpeg = fixtures::cjpeg(raster, option);
+        const BytesT jpeg = fixtures::encode_jpeg(raster, coding);
         ASSERT_GT(jpeg.size(), 2u);
         ASSERT_EQ(jpeg[jpeg.size() - 2], 0xFF);
         ASSERT_EQ(jpeg[jpeg.size() - 1], 0xD9);
@@ -330,14 +350,14 @@ TEST(JpegDecodeTest, MissingEndMarkerDecodesCutScansFail) {
 // end marker (the decoder pads it with zeros unasked), so there the missing
 // marker still fails.
 TEST(JpegDecodeTest, ArithmeticCodedFileWithoutEndMarkerFails) {
-    const BytesT jpeg = fixtures::cjpeg(fixtures::gradient(40, 24, 3), "-arithmetic");
+    const BytesT jpeg = fixtures::encode_jpeg(fixtures::gradient(40, 24, 3), {.m_bArithmetic = true});
     ASSERT_GT(jpeg.size(), 2u);
     decode_ok(jpeg);
     expect_failure(BytesT(jpeg.begin(), jpeg.end() - 2), "JPEG: Premature end of JPEG file");
 }
 
 TEST(JpegDecodeTest, HeaderSizesBeyondTheLimitFailBeforeDecoding) {
-    const BytesT jpeg = fixtures::cjpeg(fixtures::gradient(16, 16, 3), "");
+    const BytesT jpeg = fixtures::encode_jpeg(fixtures::gradient(16, 16, 3));
     const size_t frame = fixtures::find_marker(jpeg, 0xC0); // baseline SOF
     struct CaseC {
         uint32_t m_ui32Width;
@@ -372,7 +392,8 @@ TEST(JpegDecodeTest, HeaderSizesBeyondTheLimitFailBeforeDecoding) {
 // Damaged bytes anywhere either fail with a reason or give a whole picture
 // of the header's size; never a crash (the sanitizer build runs this too).
 TEST(JpegDecodeTest, DamagedBytesNeverCrash) {
-    const BytesT jpeg = fixtures::cjpeg(fixtures::gradient(48, 32, 3), "-progressive");
+    const BytesT jpeg =
+        fixtures::encode_jpeg(fixtures::gradient(48, 32, 3), {.m_bProgressive = true});
     std::mt19937 random(20240501);
     int failures = 0;
     for (int round = 0; round < 300; ++round) {
@@ -399,8 +420,8 @@ TEST(JpegDecodeTest, DamagedBytesNeverCrash) {
 // The decoder keeps no state between calls: pictures decoded on several
 // threads at once come out as they do alone.
 TEST(PictureDecoderTest, DecodesOnSeveralThreadsAtOnce) {
-    const BytesT jpeg = fixtures::cjpeg(fixtures::gradient(64, 48, 3), "");
-    const BytesT j2k = fixtures::opj_compress(fixtures::gradient(64, 48, 3), "j2k");
+    const BytesT jpeg = fixtures::encode_jpeg(fixtures::gradient(64, 48, 3));
+    const BytesT j2k = fixtures::encode_jpeg2000(fixtures::gradient(64, 48, 3), OPJ_CODEC_J2K);
     const DecodedPictureC jpeg_alone = decode_ok(jpeg);
     const DecodedPictureC j2k_alone = decode_ok(j2k);
     ASSERT_NE(j2k_alone.m_pPixels, nullptr);

@@ -101,14 +101,14 @@ void put_u32_field(BytesT& out, uint32_t value)
 
 const BytesT& jpeg_640x480()
 {
-    static const BytesT s_rBytes = fixtures::cjpeg(fixtures::quadrants(640, 480, QUADRANT_COLOURS), "-quality 90");
+    static const BytesT s_rBytes = fixtures::encode_jpeg(fixtures::quadrants(640, 480, QUADRANT_COLOURS), {.m_i32Quality = 90});
     return s_rBytes;
 }
 
 const BytesT& jpeg_640x480_35960()
 {
     static const BytesT s_rBytes = [] {
-        BytesT bytes = fixtures::cjpeg(fixtures::quadrants(640, 480, QUADRANT_COLOURS), "-quality 50");
+        BytesT bytes = fixtures::encode_jpeg(fixtures::quadrants(640, 480, QUADRANT_COLOURS), {.m_i32Quality = 50});
         EXPECT_LE(bytes.size(), 35960u);
         // Bytes after the end marker are not part of the picture.
         if (bytes.size() < 35960u)
@@ -120,7 +120,7 @@ const BytesT& jpeg_640x480_35960()
 
 const BytesT& jpeg_512x512()
 {
-    static const BytesT s_rBytes = fixtures::cjpeg(fixtures::quadrants(512, 512, QUADRANT_COLOURS), "-quality 90");
+    static const BytesT s_rBytes = fixtures::encode_jpeg(fixtures::quadrants(512, 512, QUADRANT_COLOURS), {.m_i32Quality = 90});
     return s_rBytes;
 }
 

@@ -1,8 +1,7 @@
 // Helpers of the importer tests: an importable's stored form written inside a
 // file chunk through the memory writer and read back through the memory
 // reader, hand-made chunk bodies for malformed forms, and pictures encoded
-// while the tests run (the picture decoder tests' fixtures: cjpeg and
-// opj_compress on rasters written by the test).
+// while the tests run (the picture decoder tests' fixtures).
 #pragma once
 
 #include <cstdint>

@@ -78,7 +78,7 @@ protected:
 
 TEST_F(JpgImageGlTest, PicturesShowUpright)
 {
-    const BytesT small = fixtures::cjpeg(fixtures::quadrants(64, 64, QUADRANT_COLOURS), "-quality 95");
+    const BytesT small = fixtures::encode_jpeg(fixtures::quadrants(64, 64, QUADRANT_COLOURS), {.m_i32Quality = 95});
     for (const BytesT* bytes : {&small, &importtest::jpeg_640x480()}) {
         JPGImageC* picture = image(*bytes);
         picture->bind_texture(m_pDevice, 0);
@@ -128,8 +128,8 @@ TEST_F(JpgImageGlTest, PixelSizeChoosesTheTextureFormat)
     };
     const CaseC cases[] = {
         {"RGB JPEG", importtest::jpeg_512x512(), GL_RGB},
-        {"RGBA code stream", fixtures::opj_compress(fixtures::gradient(16, 16, 4), "j2k"), GL_RGBA},
-        {"16-bit code stream", fixtures::opj_compress(deep, "j2k"), 0},
+        {"RGBA code stream", fixtures::encode_jpeg2000(fixtures::gradient(16, 16, 4), OPJ_CODEC_J2K), GL_RGBA},
+        {"16-bit code stream", fixtures::encode_jpeg2000(deep, OPJ_CODEC_J2K), 0},
     };
     for (const CaseC& c : cases) {
         SCOPED_TRACE(c.m_pLabel);
@@ -188,7 +188,7 @@ TEST_F(JpgImageGlTest, TwoPixelWideRowsUploadTightlyPacked)
     // four texels as they are; linear filtering blends them in the middle.
     // The caller's unpack alignment comes back afterwards.
     const std::vector<std::vector<uint32_t>> colours = {{30, 30, 30}, {220, 220, 220}, {220, 30, 30}, {30, 30, 220}};
-    JPGImageC* picture = image(fixtures::cjpeg(fixtures::quadrants(2, 2, colours), "-quality 100 -sample 1x1"));
+    JPGImageC* picture = image(fixtures::encode_jpeg(fixtures::quadrants(2, 2, colours), {.m_i32Quality = 100, .m_i32LumaH = 1, .m_i32LumaV = 1}));
     ASSERT_EQ(picture->get_data_width(), 2);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
     picture->bind_texture(m_pDevice, IMAGE_FLAG_CLAMP);

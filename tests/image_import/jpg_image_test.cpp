@@ -14,6 +14,7 @@
 #include "builtin/image/ximage_effect.h"
 #include "classes/class_desc.h"
 #include "foundation/chunk_status.h"
+#include "foundation/file_path.h"
 #include "import_test_support.h"
 
 namespace {
@@ -145,21 +146,21 @@ TEST(JpgImageLoad, PicturesComeBackAtPowerOfTwoSizes)
     const PictureCaseC cases[] = {
         {"640x480 JPEG", [] { return importtest::jpeg_640x480(); }, 640, 480, 512, 512, 24, "RGB"},
         {"512x512 JPEG", [] { return importtest::jpeg_512x512(); }, 512, 512, 512, 512, 24, "RGB"},
-        {"3x5 JPEG", [] { return fixtures::cjpeg(fixtures::gradient(3, 5, 3), ""); }, 3, 5, 4, 8, 24, "RGB"},
-        {"1x7 JPEG", [] { return fixtures::cjpeg(fixtures::gradient(1, 7, 3), ""); }, 1, 7, 1, 8, 24, "RGB"},
-        {"grey 64x48 JPEG", [] { return fixtures::cjpeg(fixtures::gradient(64, 48, 1), ""); }, 64, 48, 64, 64, 24,
+        {"3x5 JPEG", [] { return fixtures::encode_jpeg(fixtures::gradient(3, 5, 3)); }, 3, 5, 4, 8, 24, "RGB"},
+        {"1x7 JPEG", [] { return fixtures::encode_jpeg(fixtures::gradient(1, 7, 3)); }, 1, 7, 1, 8, 24, "RGB"},
+        {"grey 64x48 JPEG", [] { return fixtures::encode_jpeg(fixtures::gradient(64, 48, 1)); }, 64, 48, 64, 64, 24,
          "RGB"},
-        {"341x340 JP2", [] { return fixtures::opj_compress(fixtures::gradient(341, 340, 3), "jp2"); }, 341, 340, 512,
+        {"341x340 JP2", [] { return fixtures::encode_jpeg2000(fixtures::gradient(341, 340, 3), OPJ_CODEC_JP2); }, 341, 340, 512,
          256, 24, "RGB"},
         {"RGBA 16x16 code stream",
-         [] { return fixtures::opj_compress(fixtures::gradient(16, 16, 4), "j2k", "@1x1:1x1:1x1:1x1"); }, 16, 16,
+         [] { return fixtures::encode_jpeg2000(fixtures::gradient(16, 16, 4), OPJ_CODEC_J2K); }, 16, 16,
          16, 16, 32, "RGBA"},
         {"16-bit 32x32 code stream",
          [] {
              fixtures::RasterC raster(32, 32, 3, 16);
              for (uint32_t& v : raster.m_rSamples)
                  v = 0x1234;
-             return fixtures::opj_compress(raster, "j2k");
+             return fixtures::encode_jpeg2000(raster, OPJ_CODEC_J2K);
          },
          32, 32, 32, 32, 48, "?"},
     };
@@ -215,7 +216,7 @@ TEST(JpgImageLoad, RowsAreStoredBottomUp)
 
 TEST(JpgImageLoad, GreyscaleGivesThreeEqualSamples)
 {
-    ImageP image = picture("grey.jpg", fixtures::cjpeg(fixtures::gradient(64, 48, 1), ""));
+    ImageP image = picture("grey.jpg", fixtures::encode_jpeg(fixtures::gradient(64, 48, 1)));
     ASSERT_EQ(image->get_bytes_per_pixel(), 3);
     const auto* data = static_cast<const uint8_t*>(image->get_data());
     const size_t count = size_t(image->get_data_width()) * size_t(image->get_data_height());
@@ -323,7 +324,7 @@ TEST(JpgImageLoad, UndecodablePicturesFailWithFormatStatus)
     fixtures::put_u16(huge, frame + 5, 60000);
     fixtures::put_u16(huge, frame + 7, 60000);
     const BytesT truncated(good.begin(), good.begin() + long(good.size() / 2));
-    const BytesT subsampled = fixtures::opj_compress(fixtures::gradient(32, 32, 3), "j2k", "@1x1:2x2:2x2");
+    const BytesT subsampled = fixtures::encode_jpeg2000(fixtures::gradient(32, 32, 3), OPJ_CODEC_J2K, {.m_rSteps = {{1, 1}, {2, 2}, {2, 2}}});
     ASSERT_FALSE(subsampled.empty());
 
     struct CaseC {
@@ -518,16 +519,20 @@ TEST(JpgImageUndo, DuplicateGivesAnEmptyPicture)
 
 TEST(JpgImageImport, ReadsTheFileOrFailsWithoutADialog)
 {
-    const std::filesystem::path file = fixtures::scratch() / "import.jpg";
-    fixtures::write_file(file, importtest::jpeg_640x480());
     ImageP image(new JPGImageC());
-    EXPECT_TRUE(image->import_file(file.c_str(), nullptr));
-    EXPECT_TRUE(image->is_loaded());
-    EXPECT_EQ(image->get_file_name(), file.string());
-    EXPECT_EQ(image->get_file_data_size(), importtest::jpeg_640x480().size());
-    EXPECT_EQ(image->get_data_width(), 512);
+    // Names come as UTF-8 on every platform, whatever its code page.
+    for (const char* name : {"import.jpg", "tuonti Ã¤â¬.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = fixtures::scratch() / zx::file_path(name);
+        fixtures::write_file(file, importtest::jpeg_640x480());
+        EXPECT_TRUE(image->import_file(zx::path_text(file).c_str(), nullptr));
+        EXPECT_TRUE(image->is_loaded());
+        EXPECT_EQ(image->get_file_name(), zx::path_text(file));
+        EXPECT_EQ(image->get_file_data_size(), importtest::jpeg_640x480().size());
+        EXPECT_EQ(image->get_data_width(), 512);
+    }
 
-    const std::string missing = (fixtures::scratch() / "missing.jpg").string();
+    const std::string missing = zx::path_text(fixtures::scratch() / "missing.jpg");
     EXPECT_FALSE(image->import_file(missing.c_str(), nullptr));
     EXPECT_FALSE(image->is_loaded());
     EXPECT_EQ(image->get_file_name(), missing);
@@ -536,7 +541,7 @@ TEST(JpgImageImport, ReadsTheFileOrFailsWithoutADialog)
 
     const std::filesystem::path text = fixtures::scratch() / "text.jpg";
     fixtures::write_file(text, BytesT{'t', 'e', 'x', 't'});
-    EXPECT_FALSE(image->import_file(text.c_str(), nullptr));
+    EXPECT_FALSE(image->import_file(zx::path_text(text).c_str(), nullptr));
     EXPECT_EQ(image->get_file_data_size(), 4u);
     EXPECT_EQ(image->get_data(), nullptr);
 }
@@ -546,9 +551,9 @@ TEST(JpgImageImport, ReadsTheFileOrFailsWithoutADialog)
 TEST(JpgImageBackground, PixelsMatchTheSerialLoad)
 {
     std::vector<BytesT> pictures = {importtest::jpeg_640x480(),
-                                    fixtures::cjpeg(fixtures::gradient(300, 700, 3), ""),
-                                    fixtures::cjpeg(fixtures::gradient(100, 30, 1), ""),
-                                    fixtures::opj_compress(fixtures::gradient(341, 200, 3), "jp2")};
+                                    fixtures::encode_jpeg(fixtures::gradient(300, 700, 3)),
+                                    fixtures::encode_jpeg(fixtures::gradient(100, 30, 1)),
+                                    fixtures::encode_jpeg2000(fixtures::gradient(341, 200, 3), OPJ_CODEC_JP2)};
     std::vector<BytesT> serial;
     JPGImageC::set_background_resampling(false);
     for (const BytesT& bytes : pictures) {

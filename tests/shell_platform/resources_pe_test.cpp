@@ -6,76 +6,20 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "shell/pe_resource_writer.h"
 #include "shell/resources.h"
+#include "tests/shell_platform/resource_test_support.h"
 
 using namespace zx;
 namespace fs = std::filesystem;
 
 namespace {
 
-using BytesT = std::vector<uint8_t>;
-
-BytesT read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return BytesT(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const BytesT& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-BytesT pattern(size_t size, uint8_t seed)
-{
-    BytesT out(size);
-    for (size_t i = 0; i < size; ++i)
-        out[i] = uint8_t(seed + i * 13);
-    return out;
-}
-
-std::string fnv1a_hex(const BytesT& b)
-{
-    uint32_t h = 2166136261u;
-    for (uint8_t c : b)
-        h = (h ^ c) * 16777619u;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08x", h);
-    return buf;
-}
-
-struct RunC {
-    std::string m_sOutput;
-    int m_i32Exit = -1;
-};
-
-RunC run(const fs::path& program, const std::string& arguments)
-{
-    RunC result;
-    const std::string command = "\"\"" + program.string() + "\" " + arguments + " 2>&1\"";
-    FILE* pipe = ::_popen(command.c_str(), "rb");
-    if (!pipe)
-        return result;
-    char buf[512];
-    size_t n;
-    // The probe's standard output is in text mode: its line ends are CR LF.
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-        for (size_t i = 0; i < n; ++i)
-            if (buf[i] != '\r')
-                result.m_sOutput += buf[i];
-    result.m_i32Exit = ::_pclose(pipe);
-    return result;
-}
+using namespace resourcetest;
 
 class PackedProbeTest : public ::testing::Test {
 protected:
@@ -109,7 +53,8 @@ TEST_F(PackedProbeTest, PackedCopyFindsItsOwnResourcesAsTheSystemDoes)
     ASSERT_TRUE(writer.apply(m_rProbe, image)) << writer.error();
     write_file(m_rDir / "player.exe", image);
 
-    const RunC r = run(m_rDir / "player.exe", "dmo demo Mp3 Music TEXT title BITMAP 196 2 196 DLL FMOD.DLL");
+    const RunC r = run(m_rDir / "player.exe",
+                       {"dmo", "demo", "Mp3", "Music", "TEXT", "title", "BITMAP", "196", "2", "196", "DLL", "FMOD.DLL"});
     EXPECT_EQ(r.m_sOutput, "dmo/demo: 100000 bytes, fnv1a " + fnv1a_hex(demo) + "\n" +
                                "Mp3/Music: 33333 bytes, fnv1a " + fnv1a_hex(music) + "\n" +
                                "TEXT/title: 8 bytes, fnv1a " + fnv1a_hex(title) + "\n" +
@@ -135,7 +80,7 @@ TEST_F(PackedProbeTest, PackedCopyFindsItsOwnResourcesAsTheSystemDoes)
 
 TEST_F(PackedProbeTest, UnpackedProgramHasNoSuchResource)
 {
-    const RunC r = run(ZX_RESOURCE_PROBE, "DMO DEMO");
+    const RunC r = run(ZX_RESOURCE_PROBE, {"DMO", "DEMO"});
     EXPECT_EQ(r.m_sOutput, "DMO/DEMO: missing (no resources)\n");
     EXPECT_EQ(r.m_i32Exit, 1);
 }

@@ -3,83 +3,26 @@
 // read-only mapping are exercised as in the player; ResourceFileC on files.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "shell/resources.h"
+#include "tests/shell_platform/resource_test_support.h"
 
 using namespace zx;
 namespace fs = std::filesystem;
 
 namespace {
 
-using BytesT = std::vector<uint8_t>;
+using namespace resourcetest;
 
-BytesT read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return BytesT(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const BytesT& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-BytesT pattern(size_t size, uint8_t seed)
-{
-    BytesT out(size);
-    for (size_t i = 0; i < size; ++i)
-        out[i] = uint8_t(seed + i * 13);
-    return out;
-}
-
-std::string fnv1a_hex(const BytesT& b)
-{
-    uint32_t h = 2166136261u;
-    for (uint8_t c : b)
-        h = (h ^ c) * 16777619u;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08x", h);
-    return buf;
-}
-
-struct RunC {
-    std::string m_sOutput;
-    int m_i32Exit = -1;
-};
-
-RunC run(const fs::path& program, const std::string& arguments)
-{
-    RunC result;
-    const std::string command = "'" + program.native() + "' " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-        result.m_sOutput.append(buf, n);
-    const int status = ::pclose(pipe);
-    result.m_i32Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-// A scratch folder of this test's own, removed afterwards.
 class PackedProbeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_rDir = fs::temp_directory_path() /
-                 ("zx_shell_platform_" + std::to_string(::getpid()) + "_" +
+                 ("zx_shell_platform_" + std::to_string(zxtest::process_id()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_rDir);
         fs::create_directories(m_rDir);
@@ -104,7 +47,7 @@ protected:
 
 TEST_F(PackedProbeTest, UnpackedProgramReportsNoArchive)
 {
-    const RunC r = run(ZX_RESOURCE_PROBE, "DMO DEMO");
+    const RunC r = run(ZX_RESOURCE_PROBE, {"DMO", "DEMO"});
     EXPECT_EQ(r.m_sOutput, "DMO/DEMO: missing (no resource archive)\n");
     EXPECT_EQ(r.m_i32Exit, 1);
 }
@@ -122,7 +65,7 @@ TEST_F(PackedProbeTest, PackedCopyFindsItsOwnResources)
     ASSERT_TRUE(writer.append_to(image)) << writer.error();
     const fs::path program = write_program("player", image);
 
-    const RunC r = run(program, "dmo demo Mp3 Music TEXT title DLL FMOD.DLL");
+    const RunC r = run(program, {"dmo", "demo", "Mp3", "Music", "TEXT", "title", "DLL", "FMOD.DLL"});
     EXPECT_EQ(r.m_sOutput, "dmo/demo: 100000 bytes, fnv1a " + fnv1a_hex(demo) + "\n" +
                                "Mp3/Music: 33333 bytes, fnv1a " + fnv1a_hex(music) + "\n" +
                                "TEXT/title: 8 bytes, fnv1a " + fnv1a_hex(title) + "\n" +
@@ -148,7 +91,7 @@ TEST_F(PackedProbeTest, RepackingReplacesTheArchive)
     EXPECT_TRUE(std::equal(m_rProbe.begin(), m_rProbe.end(), image.begin()));
     const fs::path twice = write_program("twice", image);
 
-    const RunC r = run(twice, "MP3 MUSIC DMO DEMO");
+    const RunC r = run(twice, {"MP3", "MUSIC", "DMO", "DEMO"});
     EXPECT_EQ(r.m_sOutput, "MP3/MUSIC: 777 bytes, fnv1a " + fnv1a_hex(music) + "\n" +
                                "DMO/DEMO: missing (no such resource)\n");
 }
@@ -163,7 +106,7 @@ TEST_F(PackedProbeTest, DamagedArchiveIsReportedByTheProgram)
     image[image.size() - RESOURCE_TRAILER_SIZE + 24] = 0x7F;
     const fs::path program = write_program("damaged", image);
 
-    const RunC r = run(program, "DMO DEMO");
+    const RunC r = run(program, {"DMO", "DEMO"});
     EXPECT_EQ(r.m_sOutput, "DMO/DEMO: missing (resource archive damaged: entry count too large (127 entries))\n");
     EXPECT_EQ(r.m_i32Exit, 1);
 }

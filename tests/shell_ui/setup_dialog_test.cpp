@@ -1,34 +1,17 @@
-// The setup dialog worked through its event queue, as a user would, under
-// Xvfb. Each test is a list of steps; the dialog calls the next one whenever
-// it has settled after the previous one's input.
+// The Linux setup dialog under Xvfb: its size and caption, and its picture
+// read back from a frame (its behaviour: setup_dialog_behaviour_test.cpp).
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
 #include <vector>
 
 #include "shell/dialog_window.h"
 #include "shell/display.h"
 #include "shell/setup_dialog.h"
+#include "tests/shell_ui/setup_dialog_steps.h"
 
 namespace zx {
 namespace {
-
-using StepF = std::function<void(SetupDialogProbeC&)>;
-
-SetupResultC run_dialog(SetupDialogOptionsC options, std::vector<StepF> steps)
-{
-    options.m_fDriver = [&steps](SetupDialogProbeC& probe) {
-        const size_t step = static_cast<size_t>(probe.step());
-        if (step < steps.size()) {
-            steps[step](probe);
-            return;
-        }
-        ADD_FAILURE() << "the dialog is still open after step " << steps.size();
-        probe.request_close();
-    };
-    return setup_dialog(options);
-}
 
 class SetupDialogTest : public ::testing::Test {
 protected:
@@ -58,133 +41,6 @@ TEST_F(SetupDialogTest, OpensCaptionedWithTheTitleAtItsSizeAndPlaysTheDefaults)
     EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
     EXPECT_TRUE(result.m_bFullscreen);
     EXPECT_EQ(result.m_i32Resolution, 3);
-}
-
-TEST_F(SetupDialogTest, TakesTheCaptionFromTheTitle)
-{
-    SetupDialogOptionsC options;
-    options.m_sTitle = "another production";
-    std::string caption;
-    const SetupResultC result = run_dialog(options, {
-        [&caption](SetupDialogProbeC& p) {
-            caption = p.caption();
-            p.press_escape();
-        },
-    });
-    EXPECT_EQ(caption, "another production");
-    EXPECT_EQ(result.m_i32Result, DIALOG_IDCANCEL);
-}
-
-// Every way out of the dialog, from its initial state.
-TEST_F(SetupDialogTest, LeavesByPlayEnterExitEscapeAndClose)
-{
-    struct CaseC {
-        const char* m_pName;
-        StepF m_fAction;
-        int32_t m_i32Result;
-    };
-    const CaseC cases[] = {
-        {"play", [](SetupDialogProbeC& p) { p.click(CONTROL_PLAY); }, DIALOG_IDOK},
-        {"Enter", [](SetupDialogProbeC& p) { p.press_enter(); }, DIALOG_IDOK},
-        {"exit", [](SetupDialogProbeC& p) { p.click(CONTROL_EXIT); }, DIALOG_IDCANCEL},
-        {"Escape", [](SetupDialogProbeC& p) { p.press_escape(); }, DIALOG_IDCANCEL},
-        {"close box", [](SetupDialogProbeC& p) { p.request_close(); }, DIALOG_IDCANCEL},
-    };
-    for (const CaseC& c : cases) {
-        SCOPED_TRACE(c.m_pName);
-        const SetupResultC result = run_dialog({}, {c.m_fAction});
-        EXPECT_EQ(result.m_i32Result, c.m_i32Result);
-        EXPECT_TRUE(result.m_sError.empty());
-    }
-}
-
-TEST_F(SetupDialogTest, UntickingFullscreenDisablesTheListAndPlaysWindowed)
-{
-    const SetupResultC result = run_dialog({}, {
-        [](SetupDialogProbeC& p) { p.click(CONTROL_FULLSCREEN); },
-        [](SetupDialogProbeC& p) {
-            EXPECT_FALSE(p.fullscreen_ticked());
-            EXPECT_FALSE(p.list_enabled());
-            p.click(CONTROL_RESOLUTION);
-        },
-        [](SetupDialogProbeC& p) {
-            EXPECT_FALSE(p.list_open()); // a disabled list does not drop down
-            EXPECT_FALSE(p.click_list_entry(6));
-            p.click(CONTROL_PLAY);
-        },
-    });
-    EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
-    EXPECT_FALSE(result.m_bFullscreen);
-    EXPECT_EQ(result.m_i32Resolution, 3); // still read while disabled
-}
-
-TEST_F(SetupDialogTest, PicksAnEntryOfTheListOnceFullscreenIsTickedAgain)
-{
-    const SetupResultC result = run_dialog({}, {
-        [](SetupDialogProbeC& p) { p.click(CONTROL_FULLSCREEN); },
-        [](SetupDialogProbeC& p) { p.click(CONTROL_FULLSCREEN); },
-        [](SetupDialogProbeC& p) {
-            EXPECT_TRUE(p.fullscreen_ticked());
-            EXPECT_TRUE(p.list_enabled());
-            p.click(CONTROL_RESOLUTION);
-        },
-        [](SetupDialogProbeC& p) {
-            ASSERT_TRUE(p.list_open());
-            EXPECT_TRUE(p.click_list_entry(7));
-        },
-        [](SetupDialogProbeC& p) {
-            EXPECT_FALSE(p.list_open());
-            EXPECT_EQ(p.selection(), 7);
-            p.click(CONTROL_PLAY);
-        },
-    });
-    EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
-    EXPECT_TRUE(result.m_bFullscreen);
-    EXPECT_EQ(result.m_i32Resolution, 7);
-    EXPECT_STREQ(RESOLUTIONS[7].m_pText, "1280 x 1024");
-}
-
-// While the list is dropped down, Escape and Enter only fold it up.
-TEST_F(SetupDialogTest, EscapeAndEnterFoldAnOpenListFirst)
-{
-    const SetupResultC result = run_dialog({}, {
-        [](SetupDialogProbeC& p) { p.click(CONTROL_RESOLUTION); },
-        [](SetupDialogProbeC& p) {
-            ASSERT_TRUE(p.list_open());
-            p.press_escape();
-        },
-        [](SetupDialogProbeC& p) {
-            EXPECT_FALSE(p.list_open());
-            p.click(CONTROL_RESOLUTION);
-        },
-        [](SetupDialogProbeC& p) {
-            ASSERT_TRUE(p.list_open());
-            p.press_enter();
-        },
-        [](SetupDialogProbeC& p) {
-            EXPECT_FALSE(p.list_open());
-            p.press_enter();
-        },
-    });
-    EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
-    EXPECT_EQ(result.m_i32Resolution, 3);
-}
-
-TEST_F(SetupDialogTest, PreselectsTheCurrentResolutionIndexOrNothing)
-{
-    struct CaseC {
-        int32_t m_i32Current;
-        int32_t m_i32Returned;
-    };
-    for (const CaseC c : {CaseC{0, 0}, CaseC{8, 8}, CaseC{-1, -1}, CaseC{9, -1}}) {
-        SCOPED_TRACE(c.m_i32Current);
-        SetupDialogOptionsC options;
-        options.m_i32Resolution = c.m_i32Current;
-        const SetupResultC result =
-            run_dialog(options, {[](SetupDialogProbeC& p) { p.click(CONTROL_PLAY); }});
-        EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
-        EXPECT_EQ(result.m_i32Resolution, c.m_i32Returned);
-    }
 }
 
 // The picture fills the left of the window, upright; without a usable one a

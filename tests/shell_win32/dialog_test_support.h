@@ -7,31 +7,15 @@
 #include <windows.h>
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "shell/setup_dialog.h"
+#include "tests/shell_ui/setup_dialog_steps.h"
 
 namespace zx {
 
-using StepF = std::function<void(SetupDialogProbeC&)>;
 using RgbT = std::array<uint8_t, 3>;
-
-// Each step runs once the dialog has settled after the previous one.
-inline SetupResultC run_dialog(SetupDialogOptionsC options, std::vector<StepF> steps)
-{
-    options.m_fDriver = [&steps](SetupDialogProbeC& probe) {
-        const size_t step = static_cast<size_t>(probe.step());
-        if (step < steps.size()) {
-            steps[step](probe);
-            return;
-        }
-        ADD_FAILURE() << "the dialog is still open after step " << steps.size();
-        probe.request_close();
-    };
-    return setup_dialog(options);
-}
 
 // The dialog this thread shows: the driver runs on the dialog's thread.
 inline HWND thread_dialog()

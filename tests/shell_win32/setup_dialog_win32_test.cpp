@@ -1,6 +1,7 @@
 // The Windows setup dialog (template 102 of the program) under a real dialog
-// manager: its controls as the template lays them out, and every way through
-// it worked with posted clicks and keys, as a user's arrive.
+// manager: its controls as the template lays them out, its caption as wide
+// text and its picture (its behaviour, worked with posted clicks and keys as
+// a user's arrive: tests/shell_ui/setup_dialog_behaviour_test.cpp).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -132,118 +133,6 @@ TEST(SetupDialogWin32Test, TakesTheCaptionFromTheTitleInUtf8)
     }});
     EXPECT_EQ(seen, L"k\u00E9strune \u2014 2");
     EXPECT_EQ(caption, options.m_sTitle);
-}
-
-// Every way out of the dialog, from its initial state.
-TEST(SetupDialogWin32Test, LeavesByPlayEnterExitEscapeAndClose)
-{
-    struct CaseC {
-        const char* m_pName;
-        StepF m_fAction;
-        int32_t m_i32Result;
-    };
-    const CaseC cases[] = {
-        {"play", [](SetupDialogProbeC& p) { p.click(CONTROL_PLAY); }, DIALOG_IDOK},
-        {"Enter", [](SetupDialogProbeC& p) { p.press_enter(); }, DIALOG_IDOK},
-        {"exit", [](SetupDialogProbeC& p) { p.click(CONTROL_EXIT); }, DIALOG_IDCANCEL},
-        {"Escape", [](SetupDialogProbeC& p) { p.press_escape(); }, DIALOG_IDCANCEL},
-        {"close box", [](SetupDialogProbeC& p) { p.request_close(); }, DIALOG_IDCANCEL},
-    };
-    for (const CaseC& c : cases) {
-        SCOPED_TRACE(c.m_pName);
-        const SetupResultC result = run_dialog({}, {c.m_fAction});
-        EXPECT_EQ(result.m_i32Result, c.m_i32Result);
-        EXPECT_TRUE(result.m_bFullscreen);
-        EXPECT_EQ(result.m_i32Resolution, 3);
-        EXPECT_TRUE(result.m_sError.empty());
-    }
-}
-
-TEST(SetupDialogWin32Test, UntickingFullscreenDisablesTheListAndPlaysWindowed)
-{
-    const SetupResultC result = run_dialog({}, {
-        [](SetupDialogProbeC& p) { p.click(CONTROL_FULLSCREEN); },
-        [](SetupDialogProbeC& p) {
-            EXPECT_FALSE(p.fullscreen_ticked());
-            EXPECT_FALSE(p.list_enabled());
-            p.click(CONTROL_RESOLUTION);
-        },
-        [](SetupDialogProbeC& p) {
-            EXPECT_FALSE(p.list_open()); // a disabled list does not drop down
-            EXPECT_FALSE(p.click_list_entry(6));
-            p.press_enter(); // still plays: the default button answers
-        },
-    });
-    EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
-    EXPECT_FALSE(result.m_bFullscreen);
-    EXPECT_EQ(result.m_i32Resolution, 3); // still read while disabled
-}
-
-TEST(SetupDialogWin32Test, PicksAnEntryOfTheListOnceFullscreenIsTickedAgain)
-{
-    const SetupResultC result = run_dialog({}, {
-        [](SetupDialogProbeC& p) { p.click(CONTROL_FULLSCREEN); },
-        [](SetupDialogProbeC& p) { p.click(CONTROL_FULLSCREEN); },
-        [](SetupDialogProbeC& p) {
-            EXPECT_TRUE(p.fullscreen_ticked());
-            EXPECT_TRUE(p.list_enabled());
-            p.click(CONTROL_RESOLUTION);
-        },
-        [](SetupDialogProbeC& p) {
-            ASSERT_TRUE(p.list_open());
-            EXPECT_TRUE(p.click_list_entry(7));
-        },
-        [](SetupDialogProbeC& p) {
-            EXPECT_FALSE(p.list_open());
-            EXPECT_EQ(p.selection(), 7);
-            p.click(CONTROL_PLAY);
-        },
-    });
-    EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
-    EXPECT_TRUE(result.m_bFullscreen);
-    EXPECT_EQ(result.m_i32Resolution, 7);
-}
-
-// While the list is dropped down, Escape and Enter only fold it up.
-TEST(SetupDialogWin32Test, EscapeAndEnterFoldAnOpenListFirst)
-{
-    const SetupResultC result = run_dialog({}, {
-        [](SetupDialogProbeC& p) { p.click(CONTROL_RESOLUTION); },
-        [](SetupDialogProbeC& p) {
-            ASSERT_TRUE(p.list_open());
-            p.press_escape();
-        },
-        [](SetupDialogProbeC& p) {
-            EXPECT_FALSE(p.list_open());
-            p.click(CONTROL_RESOLUTION);
-        },
-        [](SetupDialogProbeC& p) {
-            ASSERT_TRUE(p.list_open());
-            p.press_enter();
-        },
-        [](SetupDialogProbeC& p) {
-            EXPECT_FALSE(p.list_open());
-            p.press_enter();
-        },
-    });
-    EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
-    EXPECT_EQ(result.m_i32Resolution, 3);
-}
-
-TEST(SetupDialogWin32Test, PreselectsTheCurrentResolutionIndexOrNothing)
-{
-    struct CaseC {
-        int32_t m_i32Current;
-        int32_t m_i32Returned;
-    };
-    for (const CaseC c : {CaseC{0, 0}, CaseC{8, 8}, CaseC{-1, -1}, CaseC{9, -1}}) {
-        SCOPED_TRACE(c.m_i32Current);
-        SetupDialogOptionsC options;
-        options.m_i32Resolution = c.m_i32Current;
-        const SetupResultC result = run_dialog(options, {[](SetupDialogProbeC& p) { p.press_enter(); }});
-        EXPECT_EQ(result.m_i32Result, DIALOG_IDOK);
-        EXPECT_EQ(result.m_i32Resolution, c.m_i32Returned);
-    }
 }
 
 // A given picture is stretched over the picture area, upright; without one

@@ -1,21 +1,73 @@
-// The platform-free half of the test programs: running to the end and
-// reading what a program wrote.
+// The platform-free half of the test programs: the files the output goes
+// to, waiting, and running to the end.
 #include "tests/support/test_program.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
+
+#include "foundation/file_path.h"
 
 namespace zxtest {
 namespace {
 
 std::string read_text(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(zx::file_path(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Outside the program's folder, whose files some tests count.
+std::string scratch_path(const char* suffix)
+{
+    static std::atomic<int> s_iCount{0};
+    return zx::path_text(std::filesystem::temp_directory_path() /
+                         ("zx_program_" + std::to_string(process_id()) + "_" + std::to_string(++s_iCount) + suffix));
+}
+
 } // namespace
+
+ProgramC::~ProgramC()
+{
+    end();
+    std::error_code ec;
+    std::filesystem::remove(zx::file_path(m_sOutputPath), ec);
+    if (!m_sErrorPath.empty())
+        std::filesystem::remove(zx::file_path(m_sErrorPath), ec);
+}
+
+void ProgramC::prepare_files(bool joinError)
+{
+    if (m_sOutputPath.empty())
+        m_sOutputPath = scratch_path(".out");
+    if (joinError) {
+        std::error_code ec;
+        if (!m_sErrorPath.empty())
+            std::filesystem::remove(zx::file_path(m_sErrorPath), ec);
+        m_sErrorPath.clear();
+    } else if (m_sErrorPath.empty()) {
+        m_sErrorPath = scratch_path(".err");
+    }
+}
+
+int ProgramC::wait(double seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (running()) {
+        if (std::chrono::steady_clock::now() > until) {
+            ADD_FAILURE() << "the program did not end within " << seconds << " s; output:\n" << output();
+            end();
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return m_iStatus;
+}
 
 std::string ProgramC::output() const { return read_text(m_sOutputPath); }
 std::string ProgramC::error() const { return m_sErrorPath.empty() ? std::string() : read_text(m_sErrorPath); }

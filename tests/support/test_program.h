@@ -44,6 +44,9 @@ public:
     std::string error() const;
 
 private:
+    // Names the files the output goes to (kept between starts).
+    void prepare_files(bool joinError);
+
     long m_iId = -1;
     void* m_pHandle = nullptr; // the process handle on Windows
     bool m_bEnded = true;

@@ -10,39 +10,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
-#include <thread>
 
 extern char** environ;
 
 namespace zxtest {
 namespace {
 
-std::string scratch_path(const char* suffix)
-{
-    static std::atomic<int> s_iCount{0};
-    return (std::filesystem::temp_directory_path() /
-            ("zx_program_" + std::to_string(::getpid()) + "_" + std::to_string(++s_iCount) + suffix))
-        .string();
-}
-
 int status_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 } // namespace
-
-ProgramC::~ProgramC()
-{
-    end();
-    std::error_code ec;
-    std::filesystem::remove(m_sOutputPath, ec);
-    if (!m_sErrorPath.empty())
-        std::filesystem::remove(m_sErrorPath, ec);
-}
 
 bool ProgramC::start(const std::vector<std::string>& argv, const ProgramOptionsC& options)
 {
@@ -51,12 +30,7 @@ bool ProgramC::start(const std::vector<std::string>& argv, const ProgramOptionsC
         ADD_FAILURE() << "no program to start";
         return false;
     }
-    if (m_sOutputPath.empty())
-        m_sOutputPath = scratch_path(".out");
-    if (options.m_bJoinError)
-        m_sErrorPath.clear();
-    else if (m_sErrorPath.empty())
-        m_sErrorPath = scratch_path(".err");
+    prepare_files(options.m_bJoinError);
 
     std::map<std::string, std::string> variables;
     for (char** e = environ; *e; ++e) {
@@ -118,20 +92,6 @@ bool ProgramC::running()
     m_bEnded = true;
     m_iStatus = status_of(status);
     return false;
-}
-
-int ProgramC::wait(double seconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (running()) {
-        if (std::chrono::steady_clock::now() > until) {
-            ADD_FAILURE() << "the program did not end within " << seconds << " s; output:\n" << output();
-            end();
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return m_iStatus;
 }
 
 void ProgramC::end()

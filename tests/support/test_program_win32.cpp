@@ -6,51 +6,15 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cwctype>
-#include <filesystem>
 #include <map>
-#include <thread>
 
-#include "foundation/file_path.h"
+#include "foundation/command_line_quoting.h"
 #include "foundation/utf16.h"
 
 namespace zxtest {
 namespace {
-
-std::string scratch_path(const char* suffix)
-{
-    static std::atomic<int> s_iCount{0};
-    return zx::path_text(std::filesystem::temp_directory_path() /
-                         ("zx_program_" + std::to_string(GetCurrentProcessId()) + "_" +
-                          std::to_string(++s_iCount) + suffix));
-}
-
-// As the C runtime reads it back (see CommandLineToArgvW).
-void append_argument(std::wstring& line, const std::wstring& argument)
-{
-    if (!line.empty())
-        line += L' ';
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
 
 HANDLE open_inheritable(const std::string& path, bool write)
 {
@@ -99,15 +63,6 @@ HANDLE handle_of(void* p) { return static_cast<HANDLE>(p); }
 
 } // namespace
 
-ProgramC::~ProgramC()
-{
-    end();
-    std::error_code ec;
-    std::filesystem::remove(zx::file_path(m_sOutputPath), ec);
-    if (!m_sErrorPath.empty())
-        std::filesystem::remove(zx::file_path(m_sErrorPath), ec);
-}
-
 bool ProgramC::start(const std::vector<std::string>& argv, const ProgramOptionsC& options)
 {
     end();
@@ -115,16 +70,11 @@ bool ProgramC::start(const std::vector<std::string>& argv, const ProgramOptionsC
         ADD_FAILURE() << "no program to start";
         return false;
     }
-    if (m_sOutputPath.empty())
-        m_sOutputPath = scratch_path(".out");
-    if (options.m_bJoinError)
-        m_sErrorPath.clear();
-    else if (m_sErrorPath.empty())
-        m_sErrorPath = scratch_path(".err");
+    prepare_files(options.m_bJoinError);
 
     std::wstring line;
     for (const std::string& a : argv)
-        append_argument(line, zx::utf8_to_wide(a));
+        zx::append_quoted_argument(line, zx::utf8_to_wide(a));
     std::wstring environment = environment_block(options);
 
     const HANDLE input = open_inheritable(options.m_sInputPath.empty() ? "NUL" : options.m_sInputPath, false);
@@ -171,20 +121,6 @@ bool ProgramC::running()
     m_bEnded = true;
     m_iStatus = static_cast<int>(code);
     return false;
-}
-
-int ProgramC::wait(double seconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (running()) {
-        if (std::chrono::steady_clock::now() > until) {
-            ADD_FAILURE() << "the program did not end within " << seconds << " s; output:\n" << output();
-            end();
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return m_iStatus;
 }
 
 void ProgramC::end()

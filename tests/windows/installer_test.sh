@@ -15,6 +15,9 @@ for f in zorbanex.exe zorbanex-player.exe zorbanex-engine.dll fmod.dll plugins/z
   [ -f "$dir/$f" ] || fail "$f was not installed"
 done
 wine "$dir/zorbanex.exe" --version >/dev/null || fail "the installed toolbox does not start"
+# The installed toolbox registers the effect library installed beside it.
+classes=$(wine "$dir/zorbanex.exe" classes | tr -d '\r') || fail "the installed toolbox cannot list its classes"
+grep -q '"Zug Flash" .*\\plugins\\zug\.dll' <<<"$classes" || fail "the installed toolbox misses its plug-ins: $classes"
 query() { wine reg query "$1" /ve 2>/dev/null | tr -d '\r'; }
 query 'HKLM\Software\Classes\.dmo' | grep -q Zorbanex.Document || fail ".dmo is not registered"
 query 'HKLM\Software\Classes\Zorbanex.Document\shell\open\command' | grep -q 'zorbanex.exe" play' ||

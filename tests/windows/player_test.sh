@@ -5,6 +5,7 @@
 # while it plays, its libraries exist nowhere on disk.
 set -euo pipefail
 build=$1 host=$2
+. "$(dirname "$0")/window_search.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -36,12 +37,12 @@ dlls_before=$(find "$temp_unix" -iname '*.dll' | sort)
 
 wine zorbanex-player.exe &
 player_pid=$!
-dialog=$(timeout 60 xdotool search --sync --name '^kestrune$' | head -n 1) || fail "the setup dialog did not open"
+dialog=$(wait_window '^kestrune$' 60) || fail "the setup dialog did not open"
 echo "ok: setup dialog opened (window $dialog)"
 sleep 1
 xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
 xdotool key --window "$dialog" Return
-window=$(timeout 60 xdotool search --sync --name '^Zorbanex Player 0$' | head -n 1) ||
+window=$(wait_window '^Zorbanex Player 0$' 60) ||
   fail "no window titled \"Zorbanex Player 0\" after Enter"
 echo "ok: playing in \"Zorbanex Player 0\" (window $window)"
 

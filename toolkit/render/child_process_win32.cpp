@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "foundation/command_line_quoting.h"
 #include "foundation/utf16.h"
 #include "toolkit/session/tool_platform.h"
 
@@ -80,37 +81,6 @@ std::wstring find_program(const std::string& name)
     return std::wstring();
 }
 
-// One argument as the C runtime's command-line parser reads it back:
-// quoted when it holds a blank or a quote or is empty; inside the quotes a
-// run of backslashes is doubled where a quote follows it (an escaped quote,
-// or the closing one), and left alone elsewhere.
-void append_argument(std::wstring& line, const std::wstring& argument)
-{
-    if (!line.empty())
-        line += L' ';
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            line.append(backslashes * 2 + 1, L'\\');
-        } else {
-            line.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
-
 // An inheritable copy of one of our standard handles; null when we have none.
 HANDLE inheritable_copy(DWORD which)
 {
@@ -144,9 +114,9 @@ bool ChildProcessC::start(const std::vector<std::string>& argv)
         return false;
     }
     std::wstring line;
-    append_argument(line, program);
+    append_quoted_argument(line, program);
     for (size_t i = 1; i < argv.size(); ++i)
-        append_argument(line, utf8_to_wide(argv[i]));
+        append_quoted_argument(line, utf8_to_wide(argv[i]));
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr;

@@ -4,8 +4,9 @@
 // `--plugins FOLDER` given: that folder alone (an empty one: none).
 // Otherwise, in order: the folders of ZORBANEX_PLUGINS (separated as PATH
 // is: ':' on POSIX, ';' on Windows, where ':' follows drive letters; empty
-// entries left out), the installed folder
-// <program folder>/../lib/zorbanex/plugins, then, for a program that runs
+// entries left out), the installed folder (<program folder>/../lib/zorbanex/
+// plugins; on Windows, where an install keeps everything in the program's
+// folder, its "plugins" folder), then, for a program that runs
 // from a build tree, the build tree: the program's own folder and the
 // folder above it. Every folder is registered
 // in that order; a library whose file name an earlier folder already gave
@@ -28,7 +29,11 @@ constexpr char PLUGINS_SEPARATOR = ';';
 constexpr char PLUGINS_SEPARATOR = ':';
 #endif
 // Relative to the program's folder, so that any install prefix works.
+#ifdef _WIN32
+constexpr const char* INSTALLED_PLUGINS = "plugins";
+#else
 constexpr const char* INSTALLED_PLUGINS = "../lib/zorbanex/plugins";
+#endif
 // The build writes this file beside the programs it makes and never installs
 // it, so an installed tree, wherever it is moved, has none.
 constexpr const char* BUILD_TREE_MARKER = "zorbanex-build-tree";

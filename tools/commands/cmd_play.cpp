@@ -7,7 +7,8 @@
 //
 // The sound library is fmod.so next to the program (a build), else in
 // lib/zorbanex beside the program's folder (an install), else in the current
-// folder. Without it the document plays silently on the timer, after a
+// folder; on Windows, where an install keeps it beside the program, fmod.dll
+// there or in the current folder. Without it the document plays silently on the timer, after a
 // warning. The music is --music, else the document's own file found as
 // `render` finds it (toolkit/render/soundtrack.h), handed to the player whole; when none is
 // found the playback runs on the timer; music shorter than the document
@@ -27,6 +28,7 @@
 
 #include "classes/library.h"
 #include "foundation/file_path.h"
+#include "foundation/library_names.h"
 #include "foundation/message_sink.h"
 #include "gldevice/gl_device.h"
 #include "player/builtin_classes.h"
@@ -52,9 +54,10 @@ namespace zx::tools {
 
 namespace {
 
-constexpr const char* SOUND_LIBRARY_FILE = "fmod.so";
+#ifndef _WIN32
 // Relative to the program's folder; cmake/Install.cmake puts it there.
 constexpr const char* INSTALLED_SOUND_LIBRARY = "../lib/zorbanex/fmod.so";
+#endif
 
 struct PlayArgsC {
     std::string m_sDocument;
@@ -78,7 +81,9 @@ bool bind_sound(LibraryC& library)
     const std::string folder = program_folder();
     if (!folder.empty()) {
         places.push_back(path_text(file_path(folder) / SOUND_LIBRARY_FILE));
+#ifndef _WIN32
         places.push_back(path_text(file_path(folder) / INSTALLED_SOUND_LIBRARY));
+#endif
     }
     // A path, so that the platform's library search is never asked.
     places.push_back(std::string("./") + SOUND_LIBRARY_FILE);
@@ -96,9 +101,14 @@ bool bind_sound(LibraryC& library)
         why = "\"" + place + "\" lacks the sound calls";
         library.close();
     }
-    if (why.empty())
+    if (why.empty()) {
+#ifdef _WIN32
+        why = std::string("no ") + SOUND_LIBRARY_FILE + " next to the program or in the current folder";
+#else
         why = std::string("no ") + SOUND_LIBRARY_FILE + " next to the program, in " + INSTALLED_SOUND_LIBRARY +
               " or in the current folder";
+#endif
+    }
     warn("no sound library (" + why + "); playing silently on the timer");
     return false;
 }

@@ -4,6 +4,7 @@
 // failure ended the program (toolkit/session/tool_error.h).
 #include <CLI/CLI.hpp>
 
+#include "foundation/library_names.h"
 #include "foundation/program_arguments.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
             context.m_sPluginFolder = folder;
             context.m_bPluginFolderGiven = true;
         },
-        "Folder of plug-in libraries (*.so) to register instead of the search below (\"\" for none)")
+        "Folder of plug-in libraries (*" ZX_LIBRARY_SUFFIX ") to register instead of the search below (\"\" for none)")
         ->type_name("DIR");
     app.footer("Without --plugins, plug-in libraries are looked for in (first found wins):\n" +
                zx::tools::describe_search_path(context.plugin_folders()));
