@@ -669,7 +669,8 @@ TEST_F(PlayerWindowTest, RepackedPlayerShowsItsNewDemoUntilEscape)
 TEST_F(PlayerWindowTest, EmbeddedDemoPlaysFromTheSetupDialogUntilEscape)
 {
     const std::string trace = m_sFolder + "/sound.txt";
-    ProgramRunC run(m_sWork, {ZX_PACKED_PLAYER}, EnvironmentT{{"SDL_AUDIODRIVER", "dummy"}} + MESSAGES + trace_to(trace));
+    ProgramRunC run(m_sWork, {ZX_PACKED_PLAYER},
+                    EnvironmentT{{"SDL_AUDIODRIVER", "dummy"}} + MESSAGES + trace_to(trace));
     const std::string dialog = wait_for_window("^kestrune$", 30.0);
     ASSERT_FALSE(dialog.empty()) << "running " << run.running() << "\n" << run.output() << window_tree();
     // The dialog may show before it takes keys: press again until it goes.

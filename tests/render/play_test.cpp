@@ -127,7 +127,8 @@ TEST_F(PlayWindowTest, PlaysToTheEndWithTheMusicNextToTheDocument)
 {
     rendertest::make_test_mp3(m_sFolder + "/tune.mp3", 2.0);
     const std::string trace = m_sFolder + "/sound.txt";
-    const RunC r = run(m_sFolder, {zorbanex(), "play", "demo.dmo"}, MESSAGES + EnvironmentT{{"ZORBANEX_SOUND_TRACE", trace}});
+    const RunC r =
+        run(m_sFolder, {zorbanex(), "play", "demo.dmo"}, MESSAGES + EnvironmentT{{"ZORBANEX_SOUND_TRACE", trace}});
     EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
     EXPECT_LT(r.m_f64Seconds, 20.0);
     std::ifstream in(trace);
@@ -140,7 +141,8 @@ TEST_F(PlayWindowTest, PlaysToTheEndWithTheMusicNextToTheDocument)
 
 TEST_F(PlayWindowTest, FullScreenAtAResolution)
 {
-    const RunC r = run(m_sFolder, {zorbanex(), "play", "demo.dmo", "--fullscreen", "--resolution", "640x480"}, MESSAGES);
+    const RunC r =
+        run(m_sFolder, {zorbanex(), "play", "demo.dmo", "--fullscreen", "--resolution", "640x480"}, MESSAGES);
     EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
     EXPECT_NE(r.m_sOutput.find("zorbanex play: the document's music \"C:\\Demo\\tune.mp3\" was not found; "
                                "playing on the timer (give --music FILE)\n"),

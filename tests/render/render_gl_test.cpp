@@ -208,7 +208,7 @@ TEST_F(RenderTest, NumberedFramesOnTheVirtualClock)
         EXPECT_EQ(p.rgb(32, 40), bar_colour(clock.ticks_at(n))) << n;
         EXPECT_EQ(p.rgb(32, 8), RED) << n;
     }
-#ifndef _WIN32
+#ifndef _WIN32 // ffprobe runs on Linux only
     const auto streams = probe(o.m_sOutput + "/frame_%06d.png");
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0].at("nb_read_frames"), "6");

@@ -92,9 +92,10 @@ protected:
     {
         ArgsT argv = {toolbox(), "--plugins", ZX_PLUGIN_FOLDER, "play", "doc.json"};
         argv.insert(argv.end(), args.begin(), args.end());
-        auto run = std::make_unique<ProgramRunC>(
-            m_sFolder, argv,
-            EnvironmentT{{"SDL_AUDIODRIVER", "dummy"}, {"ZORBANEX_MESSAGES", "stderr"}, {"ZORBANEX_SOUND_TRACE", m_sTrace}});
+        auto run = std::make_unique<ProgramRunC>(m_sFolder, argv,
+                                                 EnvironmentT{{"SDL_AUDIODRIVER", "dummy"},
+                                                              {"ZORBANEX_MESSAGES", "stderr"},
+                                                              {"ZORBANEX_SOUND_TRACE", m_sTrace}});
         // The title names the document.
         m_sWindow = wait_for_window("^doc\\.json - Zorbanex Player$", 30.0);
         EXPECT_FALSE(m_sWindow.empty()) << run->output() << window_tree();
