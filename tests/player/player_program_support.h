@@ -1,55 +1,55 @@
 // The player program as a person runs it: started as its own process in a
-// folder with a chosen environment, watched until it ends (or killed when it
+// folder with a chosen environment, watched until it ends (or ended when it
 // does not), driven on the X display with xdotool and photographed with
-// ffmpeg's screen grabber. Also the programs and documents the cases need:
-// players packed by the toolbox around small documents drawn in one colour.
+// ffmpeg's screen grabber (Linux only). Also the programs and documents the
+// cases need: players packed by the toolbox around small documents drawn in
+// one colour.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_program.h"
 
 namespace playertest {
 
 // The build's programs, named by the build.
 std::string bare_player();    // the player without resources
 std::string toolbox();        // zorbanex
-std::string sound_library();  // fmod.so
-std::string effect_library(); // zug.so
+std::string sound_library();  // fmod.so / fmod.dll
+std::string effect_library(); // zug.so / zug.dll
 
-// One run of a program: `cd FOLDER && env ENVIRONMENT PROGRAM ARGS`, its
-// standard output and error kept in a temporary file.
+using ArgsT = std::vector<std::string>;
+// Variables set (a value) or removed (no value) for one program.
+using EnvironmentT = decltype(zxtest::ProgramOptionsC::m_rEnvironment);
+EnvironmentT operator+(EnvironmentT a, const EnvironmentT& b);
+
+// One run of a program (argv[0]) from `folder` with those changes to the
+// environment, its standard output and error joined in a temporary file.
 class ProgramRunC {
 public:
-    ProgramRunC(const std::string& folder, const std::string& program, const std::string& args,
-                const std::string& environment = "");
-    ~ProgramRunC();
-    ProgramRunC(const ProgramRunC&) = delete;
-    ProgramRunC& operator=(const ProgramRunC&) = delete;
+    ProgramRunC(const std::string& folder, const ArgsT& argv, const EnvironmentT& environment = {});
 
-    pid_t pid() const { return m_iPid; }
-    // Waits up to `seconds` for the end; kills the program and fails the test
-    // when it has not ended by then. The exit code, or -1 after a signal.
-    int wait(double seconds);
-    bool running();
-    std::string output() const;
+    long pid() const { return m_rProgram.id(); }
+    // Waits up to `seconds` for the end; ends the program and fails the test
+    // when it has not ended by then. The exit code, or -1 when ended.
+    int wait(double seconds) { return m_rProgram.wait(seconds); }
+    bool running() { return m_rProgram.running(); }
+    std::string output() const { return m_rProgram.output(); }
 
 private:
-    pid_t m_iPid = -1;
-    int m_iStatus = -1;
-    bool m_bEnded = false;
-    std::string m_sOutputPath;
+    zxtest::ProgramC m_rProgram;
 };
 
-// A program run to its end (at most `seconds`): exit code and output.
+// A program run to its end (at most `seconds`): exit code and output (with
+// "\n" line ends on Windows too).
 struct FinishedRunC {
     int m_iCode = -1;
     std::string m_sOutput;
 };
-FinishedRunC run_to_end(const std::string& folder, const std::string& program, const std::string& args,
-                        const std::string& environment = "", double seconds = 60.0);
+FinishedRunC run_to_end(const std::string& folder, const ArgsT& argv, const EnvironmentT& environment = {},
+                        double seconds = 60.0);
 
 // A document of the OpenGL device and one empty scene of that size and
 // length (120 bpm, factor 4: 2048 ticks a second) cleared to `colour`.
@@ -60,7 +60,7 @@ struct PackC {
     std::string m_sDemo;
     std::string m_sMusic;
     std::string m_sTitle;
-    bool m_bLibraries = true; // embed the build's fmod.so and zug.so
+    bool m_bLibraries = true; // embed the build's sound and effect libraries
 };
 // `zorbanex pack`; fails the test when it does not succeed.
 void pack(const PackC& pack, const std::string& output);

@@ -18,8 +18,14 @@
 #include <vector>
 
 #include "document/scene.h"
+#include "foundation/file_path.h"
+#include "foundation/library_names.h"
 #include "shell/display.h"
 #include "shell/resource_archive.h"
+#ifdef _WIN32
+#include "classes/pe_image.h"
+#include "shell/pe_resource_writer.h"
+#endif
 #include "tests/document/test_support.h"
 #include "tests/player/player_program_support.h"
 #include "tests/render/render_test_support.h"
@@ -31,8 +37,14 @@ namespace {
 
 using BytesT = std::vector<uint8_t>;
 
-// Messages on standard error only, so the cases read them.
-const std::string MESSAGES = "ZORBANEX_MESSAGES=stderr";
+// Messages on standard error only, so the cases read them (and no box
+// waits for a click).
+const EnvironmentT MESSAGES = {{"ZORBANEX_MESSAGES", "stderr"}};
+
+// The player's file name, and its libraries', on this system.
+const std::string PLAYER = zxtest::program_file("zorbanex-player");
+const std::string SOUND = zx::SOUND_LIBRARY_FILE;
+const std::string EFFECT = zx::EFFECT_LIBRARY_FILE;
 
 BytesT pattern(size_t size, uint8_t seed)
 {
@@ -42,15 +54,56 @@ BytesT pattern(size_t size, uint8_t seed)
     return bytes;
 }
 
+using ResourcesT = std::map<std::pair<std::string, std::string>, BytesT>;
+
+// The player's image carrying exactly these resources, where a packed
+// player carries them: an archive after the image (Linux), the image's
+// resource tree (Windows).
+BytesT with_resources(const BytesT& image, const ResourcesT& res)
+{
+#ifdef _WIN32
+    zx::PeResourceWriterC writer;
+    for (const auto& [key, bytes] : res)
+        EXPECT_TRUE(writer.add(key.first, key.second, bytes)) << writer.error();
+    BytesT out;
+    EXPECT_TRUE(writer.apply(image, out)) << writer.error();
+    return out;
+#else
+    zx::ResourceArchiveWriterC writer;
+    for (const auto& [key, bytes] : res)
+        EXPECT_TRUE(writer.add(key.first, key.second, bytes)) << writer.error();
+    BytesT out = image;
+    EXPECT_TRUE(writer.append_to(out)) << writer.error();
+    return out;
+#endif
+}
+
+// Spoils a packed player's resources: an entry count past their end.
+void damage_resources(BytesT& image)
+{
+#ifdef _WIN32
+    zx::PeImageC pe;
+    ASSERT_TRUE(pe.parse(image.data(), image.size(), zx::PeInputE::IMAGE_FILE)) << pe.reason();
+    const uint32_t rva = pe.directory(zx::PeDirectoryE::RESOURCE).m_u32Rva;
+    const zx::PeSectionC* section = pe.section_holding(rva, 16);
+    ASSERT_NE(section, nullptr);
+    const size_t root = section->m_u32RawOffset + (rva - section->m_u32Rva);
+    image[root + 14] = 0xFF; // the root directory's count of numbered types
+    image[root + 15] = 0x7F;
+#else
+    image[image.size() - zx::RESOURCE_TRAILER_SIZE + 24] = 0x7F; // entry count
+#endif
+}
+
 class PlayerProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_sFolder = rendertest::scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         m_sWork = m_sFolder + "/work";
-        fs::create_directories(m_sWork);
+        fs::create_directories(zx::file_path(m_sWork));
     }
-    void TearDown() override { fs::remove_all(m_sFolder); }
+    void TearDown() override { fs::remove_all(zx::file_path(m_sFolder)); }
 
     // A copy of the bare player packed with `demo` and `music` (and the
     // build's libraries) in a folder of its own.
@@ -58,30 +111,26 @@ protected:
                               const std::string& base = "")
     {
         const std::string folder = m_sFolder + "/" + name;
-        fs::create_directories(folder);
+        fs::create_directories(zx::file_path(folder));
         write_file(m_sFolder + "/" + name + ".dmo", demo);
         write_file(m_sFolder + "/" + name + ".mp3", music);
         PackC p;
         p.m_sBase = base;
         p.m_sDemo = m_sFolder + "/" + name + ".dmo";
         p.m_sMusic = m_sFolder + "/" + name + ".mp3";
-        pack(p, folder + "/zorbanex-player");
-        return folder + "/zorbanex-player";
+        pack(p, folder + "/" + PLAYER);
+        return folder + "/" + PLAYER;
     }
 
     // A player whose archive holds exactly these resources.
-    std::string player_with(const std::string& name, const std::map<std::pair<std::string, std::string>, BytesT>& res)
+    std::string player_with(const std::string& name, const ResourcesT& res)
     {
-        zx::ResourceArchiveWriterC writer;
-        for (const auto& [key, bytes] : res)
-            EXPECT_TRUE(writer.add(key.first, key.second, bytes)) << writer.error();
-        BytesT image = read_file(bare_player());
-        EXPECT_TRUE(writer.append_to(image)) << writer.error();
+        const BytesT image = with_resources(read_file(bare_player()), res);
         const std::string folder = m_sFolder + "/" + name;
-        fs::create_directories(folder);
-        const std::string path = folder + "/zorbanex-player";
+        fs::create_directories(zx::file_path(folder));
+        const std::string path = folder + "/" + PLAYER;
         write_file(path, image);
-        fs::permissions(path, fs::perms::owner_all);
+        fs::permissions(zx::file_path(path), fs::perms::owner_all);
         return path;
     }
 
@@ -94,23 +143,37 @@ protected:
 std::set<std::string> files_in(const std::string& folder)
 {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(zx::file_path(folder)))
         if (entry.is_regular_file())
-            names.insert(entry.path().filename().string());
+            names.insert(zx::path_text(entry.path().filename()));
     return names;
 }
 
-const std::string NO_DISPLAY = "-u DISPLAY -u WAYLAND_DISPLAY " + MESSAGES;
+std::string folder_of(const std::string& path) { return zx::path_text(zx::file_path(path).parent_path()); }
+
+// Clears a folder but for the player in it.
+void keep_only_the_player(const std::string& folder)
+{
+    for (const auto& entry : fs::directory_iterator(zx::file_path(folder)))
+        if (zx::path_text(entry.path().filename()) != PLAYER)
+            fs::remove_all(entry.path());
+}
+
+// Without a display on Linux; Windows has no display variable to take away.
+const EnvironmentT NO_DISPLAY = EnvironmentT{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}} + MESSAGES;
 
 TEST_F(PlayerProgramTest, MoreThanOneArgumentIsRefusedBeforeAnythingElse)
 {
     const std::string player = packed_player("p", pattern(100, 1), pattern(50, 2));
-    for (const char* args : {"/ed /em", "/sa x", "a b c"}) {
-        const FinishedRunC r = run_to_end(m_sWork, player, args, NO_DISPLAY);
-        EXPECT_EQ(r.m_iCode, 1) << args;
-        EXPECT_EQ(r.m_sOutput, "Fatal Error: Invalid command-line parameters.\n") << args;
+    for (const ArgsT& args : {ArgsT{"/ed", "/em"}, ArgsT{"/sa", "x"}, ArgsT{"a", "b", "c"}}) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        ArgsT argv = args;
+        argv.insert(argv.begin(), player);
+        const FinishedRunC r = run_to_end(m_sWork, argv, NO_DISPLAY);
+        EXPECT_EQ(r.m_iCode, 1);
+        EXPECT_EQ(r.m_sOutput, "Fatal Error: Invalid command-line parameters.\n");
     }
-    EXPECT_EQ(files_in(fs::path(player).parent_path().string()), std::set<std::string>{"zorbanex-player"});
+    EXPECT_EQ(files_in(folder_of(player)), std::set<std::string>{PLAYER});
 }
 
 // The exports need no display and go next to the program, not into the
@@ -119,29 +182,27 @@ TEST_F(PlayerProgramTest, ExportsWriteTheEmbeddedFilesNextToTheProgram)
 {
     const BytesT demo = pattern(3000, 3), music = pattern(7001, 4);
     const std::string player = packed_player("p", demo, music);
-    const std::string folder = fs::path(player).parent_path().string();
-    const std::map<std::string, BytesT> sources = {{"fmod.so", read_file(sound_library())},
-                                                   {"zug.so", read_file(effect_library())},
+    const std::string folder = folder_of(player);
+    const std::map<std::string, BytesT> sources = {{SOUND, read_file(sound_library())},
+                                                   {EFFECT, read_file(effect_library())},
                                                    {"demo.dmo", demo},
                                                    {"music.mp3", music}};
     struct {
         const char* args;
         std::set<std::string> files;
     } rows[] = {
-        {"/ed", {"fmod.so", "zug.so"}},
-        {"/ED", {"fmod.so", "zug.so"}},
+        {"/ed", {SOUND, EFFECT}},
+        {"/ED", {SOUND, EFFECT}},
         {"/em", {"demo.dmo", "music.mp3"}},
-        {"/Ea", {"fmod.so", "zug.so", "demo.dmo", "music.mp3"}},
+        {"/Ea", {SOUND, EFFECT, "demo.dmo", "music.mp3"}},
     };
     for (const auto& row : rows) {
-        for (const auto& name : files_in(folder))
-            if (name != "zorbanex-player")
-                fs::remove(folder + "/" + name);
-        const FinishedRunC r = run_to_end(m_sWork, player, row.args, NO_DISPLAY);
+        keep_only_the_player(folder);
+        const FinishedRunC r = run_to_end(m_sWork, {player, row.args}, NO_DISPLAY);
         EXPECT_EQ(r.m_iCode, 0) << row.args << ": " << r.m_sOutput;
         EXPECT_EQ(r.m_sOutput, "") << row.args;
         std::set<std::string> expected = row.files;
-        expected.insert("zorbanex-player");
+        expected.insert(PLAYER);
         EXPECT_EQ(files_in(folder), expected) << row.args;
         EXPECT_TRUE(files_in(m_sWork).empty()) << row.args;
         for (const auto& name : row.files)
@@ -154,41 +215,39 @@ TEST_F(PlayerProgramTest, ExportsWriteTheEmbeddedFilesNextToTheProgram)
 TEST_F(PlayerProgramTest, ExportsStopAtTheFirstFailureInTheirOrder)
 {
     const std::string player = packed_player("p", pattern(100, 5), pattern(100, 6));
-    const std::string folder = fs::path(player).parent_path().string();
+    const std::string folder = folder_of(player);
     struct {
-        const char* blocked;
-        const char* text;
+        std::string blocked;
+        std::string text;
         std::set<std::string> written;
     } rows[] = {
-        {"fmod.so", "fmod.so failed to be exported.", {}},
-        {"zug.so", "zug.so failed to be exported.", {"fmod.so"}},
-        {"demo.dmo", "demo failed to be exported.", {"fmod.so", "zug.so"}},
-        {"music.mp3", "music failed to be exported.", {"fmod.so", "zug.so", "demo.dmo"}},
+        {SOUND, SOUND + " failed to be exported.", {}},
+        {EFFECT, EFFECT + " failed to be exported.", {SOUND}},
+        {"demo.dmo", "demo failed to be exported.", {SOUND, EFFECT}},
+        {"music.mp3", "music failed to be exported.", {SOUND, EFFECT, "demo.dmo"}},
     };
     for (const auto& row : rows) {
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().filename() != "zorbanex-player")
-                fs::remove_all(entry.path());
+        keep_only_the_player(folder);
         // A folder under the file's name cannot be opened for writing.
-        fs::create_directory(folder + "/" + row.blocked);
-        const FinishedRunC r = run_to_end(m_sWork, player, "/ea", NO_DISPLAY);
+        fs::create_directory(zx::file_path(folder + "/" + row.blocked));
+        const FinishedRunC r = run_to_end(m_sWork, {player, "/ea"}, NO_DISPLAY);
         EXPECT_EQ(r.m_iCode, 1) << row.blocked;
-        EXPECT_EQ(r.m_sOutput, std::string("Fatal Error: ") + row.text + "\n") << row.blocked;
+        EXPECT_EQ(r.m_sOutput, "Fatal Error: " + row.text + "\n") << row.blocked;
         std::set<std::string> expected = row.written;
-        expected.insert("zorbanex-player");
+        expected.insert(PLAYER);
         EXPECT_EQ(files_in(folder), expected) << row.blocked;
     }
 
+#ifndef _WIN32 // Linux's /dev/full stands for a full disk; Windows has no such device.
     // A file cut short by a full disk is not left behind to be taken for the
     // library by "/sd".
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename() != "zorbanex-player")
-            fs::remove_all(entry.path());
+    keep_only_the_player(folder);
     fs::create_symlink("/dev/full", folder + "/fmod.so");
-    const FinishedRunC r = run_to_end(m_sWork, player, "/ed", NO_DISPLAY);
+    const FinishedRunC r = run_to_end(m_sWork, {player, "/ed"}, NO_DISPLAY);
     EXPECT_EQ(r.m_iCode, 1);
     EXPECT_EQ(r.m_sOutput, "Fatal Error: fmod.so failed to be exported.\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/fmod.so")));
+#endif
 }
 
 TEST_F(PlayerProgramTest, MissingOrDamagedResourcesCannotBeExported)
@@ -196,66 +255,80 @@ TEST_F(PlayerProgramTest, MissingOrDamagedResourcesCannotBeExported)
     const std::string noDocument = player_with(
         "nodoc", {{{"DLL", "FMOD.DLL"}, pattern(10, 1)}, {{"DLL", "ZUG.DLL"}, pattern(10, 2)}});
     BytesT damaged = read_file(packed_player("p", pattern(100, 7), pattern(100, 8)));
-    damaged[damaged.size() - zx::RESOURCE_TRAILER_SIZE + 24] = 0x7F; // entry count
-    fs::create_directories(m_sFolder + "/damaged");
-    write_file(m_sFolder + "/damaged/zorbanex-player", damaged);
-    fs::permissions(m_sFolder + "/damaged/zorbanex-player", fs::perms::owner_all);
+    damage_resources(damaged);
+    const std::string damagedPlayer = m_sFolder + "/damaged/" + PLAYER;
+    fs::create_directories(zx::file_path(m_sFolder + "/damaged"));
+    write_file(damagedPlayer, damaged);
+    fs::permissions(zx::file_path(damagedPlayer), fs::perms::owner_all);
 
     struct {
         std::string program;
         const char* args;
-        const char* text;
+        std::string text;
     } rows[] = {
-        {bare_player(), "/ed", "fmod.so failed to be exported."},
+        {bare_player(), "/ed", SOUND + " failed to be exported."},
         {bare_player(), "/em", "demo failed to be exported."},
         {noDocument, "/em", "demo failed to be exported."},
-        {m_sFolder + "/damaged/zorbanex-player", "/ed", "fmod.so failed to be exported."},
+        {damagedPlayer, "/ed", SOUND + " failed to be exported."},
     };
     for (const auto& row : rows) {
         // The bare player sits in the build folder: run a copy of it.
         std::string program = row.program;
         if (program == bare_player()) {
-            fs::create_directories(m_sFolder + "/bare");
-            program = m_sFolder + "/bare/zorbanex-player";
-            fs::copy_file(bare_player(), program, fs::copy_options::overwrite_existing);
+            fs::create_directories(zx::file_path(m_sFolder + "/bare"));
+            program = m_sFolder + "/bare/" + PLAYER;
+            fs::copy_file(zx::file_path(bare_player()), zx::file_path(program), fs::copy_options::overwrite_existing);
         }
-        const FinishedRunC r = run_to_end(m_sWork, program, row.args, NO_DISPLAY);
+        const FinishedRunC r = run_to_end(m_sWork, {program, row.args}, NO_DISPLAY);
         EXPECT_EQ(r.m_iCode, 1) << row.program << " " << row.args;
-        EXPECT_EQ(r.m_sOutput, std::string("Fatal Error: ") + row.text + "\n") << row.program << " " << row.args;
+        EXPECT_EQ(r.m_sOutput, "Fatal Error: " + row.text + "\n") << row.program << " " << row.args;
     }
-    EXPECT_EQ(files_in(m_sFolder + "/nodoc"), std::set<std::string>{"zorbanex-player"});
+    EXPECT_EQ(files_in(m_sFolder + "/nodoc"), std::set<std::string>{PLAYER});
 }
 
 TEST_F(PlayerProgramTest, HelpPrintsTheSwitchesAndExits)
 {
     const std::string player = packed_player("p", pattern(100, 11), pattern(100, 12));
-    const FinishedRunC r = run_to_end(m_sWork, player, "--help", NO_DISPLAY);
+    const FinishedRunC r = run_to_end(m_sWork, {player, "--help"}, NO_DISPLAY);
     EXPECT_EQ(r.m_iCode, 0);
     EXPECT_EQ(r.m_sOutput.rfind("Usage: zorbanex-player [SWITCH]\n", 0), 0u) << r.m_sOutput;
     EXPECT_NE(r.m_sOutput.find("  /sm   play demo.dmo and music.mp3 of the current folder\n"), std::string::npos);
     EXPECT_NE(r.m_sOutput.find("  ZORBANEX_VSYNC=0           swap frames without waiting"), std::string::npos);
     EXPECT_NE(r.m_sOutput.find(" 2 (the setup dialog could not\nopen"), std::string::npos) << r.m_sOutput;
-    EXPECT_EQ(files_in(fs::path(player).parent_path().string()), std::set<std::string>{"zorbanex-player"});
+    EXPECT_EQ(files_in(folder_of(player)), std::set<std::string>{PLAYER});
 }
 
+#ifndef _WIN32 // Windows has no display variable to take away.
 TEST_F(PlayerProgramTest, WithoutADisplayPointsToRender)
 {
     const std::string player = packed_player("p", pattern(100, 9), pattern(100, 10));
-    for (const char* args : {"", "/sa", "/whatever"}) {
-        const FinishedRunC r = run_to_end(m_sWork, player, args, NO_DISPLAY);
-        EXPECT_EQ(r.m_iCode, 1) << args;
+    for (const ArgsT& args : {ArgsT{}, ArgsT{"/sa"}, ArgsT{"/whatever"}}) {
+        SCOPED_TRACE(args.empty() ? "" : args[0]);
+        ArgsT argv = args;
+        argv.insert(argv.begin(), player);
+        const FinishedRunC r = run_to_end(m_sWork, argv, NO_DISPLAY);
+        EXPECT_EQ(r.m_iCode, 1);
         EXPECT_NE(r.m_sOutput.find("The player needs a display to show the demo"), std::string::npos) << r.m_sOutput;
         EXPECT_NE(r.m_sOutput.find("zorbanex render"), std::string::npos) << r.m_sOutput;
     }
 }
+#endif
 
 // Any other single argument plays as none, after a line that names it and
-// the command that plays a file: here the start goes on to the display
-// check, as it does without an argument.
+// the command that plays a file: here the start goes on to the display check
+// (Linux), or past the setup, answered by ZORBANEX_SETUP, to a sound
+// library that does not load (Windows), as it does without an argument.
 TEST_F(PlayerProgramTest, StrayArgumentIsNamedAndPlaysAsNone)
 {
+#ifdef _WIN32
+    // Its sound library is no library (a Windows pack refuses none at all).
+    const std::string player = player_with("p", {{{"DLL", "FMOD.DLL"}, pattern(100, 9)}});
+    const EnvironmentT environment = EnvironmentT{{"ZORBANEX_SETUP", "window"}} + MESSAGES;
+#else
     const std::string player = packed_player("p", pattern(100, 9), pattern(100, 10));
-    const FinishedRunC none = run_to_end(m_sWork, player, "", NO_DISPLAY);
+    const EnvironmentT environment = NO_DISPLAY;
+#endif
+    const FinishedRunC none = run_to_end(m_sWork, {player}, environment);
     struct {
         const char* args;
         const char* named;
@@ -267,7 +340,7 @@ TEST_F(PlayerProgramTest, StrayArgumentIsNamedAndPlaysAsNone)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.args);
-        const FinishedRunC r = run_to_end(m_sWork, player, row.args, NO_DISPLAY);
+        const FinishedRunC r = run_to_end(m_sWork, {player, row.args}, environment);
         EXPECT_EQ(r.m_iCode, none.m_iCode);
         const std::string note = std::string("zorbanex-player: ") + row.named + " is not one of its switches";
         ASSERT_EQ(r.m_sOutput.rfind(note, 0), 0u) << r.m_sOutput;
@@ -277,6 +350,10 @@ TEST_F(PlayerProgramTest, StrayArgumentIsNamedAndPlaysAsNone)
         EXPECT_EQ(r.m_sOutput.substr(end + 1), none.m_sOutput) << "then as with no argument";
     }
     EXPECT_EQ(none.m_sOutput.find("is not one of its switches"), std::string::npos);
+#ifdef _WIN32
+    EXPECT_EQ(none.m_iCode, 1);
+    EXPECT_EQ(none.m_sOutput, "Fatal Error: " + SOUND + " failed to be loaded.\n");
+#endif
 }
 
 #else
@@ -286,7 +363,9 @@ constexpr uint32_t DEMO_RGB = (51u << 16) | (102u << 8) | 153u;
 
 // Plays in a window without asking (the setup dialog has its own case), on
 // SDL's dummy audio driver: the machine may have no sound card.
-const std::string UNATTENDED = "ZORBANEX_SETUP=window SDL_AUDIODRIVER=dummy " + MESSAGES;
+const EnvironmentT UNATTENDED = EnvironmentT{{"ZORBANEX_SETUP", "window"}, {"SDL_AUDIODRIVER", "dummy"}} + MESSAGES;
+
+EnvironmentT trace_to(const std::string& path) { return {{"ZORBANEX_SOUND_TRACE", path}}; }
 
 class PlayerWindowTest : public PlayerProgramTest {
 protected:
@@ -324,7 +403,7 @@ TEST_F(PlayerWindowTest, StartUpFailuresEndWithTheirTextAndCode)
     const std::string noDocument = player_with(
         "nodoc", {{{"DLL", "FMOD.DLL"}, read_file(sound_library())}, {{"DLL", "ZUG.DLL"}, read_file(effect_library())}});
     BytesT image = read_file(packed);
-    image[image.size() - zx::RESOURCE_TRAILER_SIZE + 24] = 0x7F; // entry count
+    damage_resources(image);
     fs::create_directories(m_sFolder + "/damaged");
     const std::string damaged = m_sFolder + "/damaged/zorbanex-player";
     write_file(damaged, image);
@@ -334,34 +413,36 @@ TEST_F(PlayerWindowTest, StartUpFailuresEndWithTheirTextAndCode)
     struct {
         const char* name;
         std::string program;
-        const char* args;
+        ArgsT args;
         std::map<std::string, BytesT> files; // in the current folder
         int code;
         const char* text;
     } rows[] = {
-        {"no archive", bare_player(), "", {}, 1, "fmod.so failed to be loaded."},
-        {"damaged archive", damaged, "", {}, 1, "fmod.so failed to be loaded."},
-        {"no fmod.so on disk", packed, "/sd", {}, 1, "fmod.so failed to be loaded."},
-        {"fmod.so not a library", packed, "/SD", {{"fmod.so", pattern(4096, 1)}, {"zug.so", zug}}, 1,
+        {"no archive", bare_player(), {}, {}, 1, "fmod.so failed to be loaded."},
+        {"damaged archive", damaged, {}, {}, 1, "fmod.so failed to be loaded."},
+        {"no fmod.so on disk", packed, {"/sd"}, {}, 1, "fmod.so failed to be loaded."},
+        {"fmod.so not a library", packed, {"/SD"}, {{"fmod.so", pattern(4096, 1)}, {"zug.so", zug}}, 1,
          "fmod.so failed to be loaded."},
-        {"fmod.so without the sound calls", packed, "/sd", {{"fmod.so", zug}, {"zug.so", zug}}, 1,
+        {"fmod.so without the sound calls", packed, {"/sd"}, {{"fmod.so", zug}, {"zug.so", zug}}, 1,
          "fmod.so failed to be initialized."},
-        {"zug.so without entry points", packed, "/sd", {{"fmod.so", fmod}, {"zug.so", fmod}}, 1,
+        {"zug.so without entry points", packed, {"/sd"}, {{"fmod.so", fmod}, {"zug.so", fmod}}, 1,
          "zug.so failed to be loaded."},
-        {"zug.so missing", packed, "/sa", {{"fmod.so", fmod}, {"demo.dmo", m_rDemo}, {"music.mp3", m_rMusic}}, 1,
+        {"zug.so missing", packed, {"/sa"}, {{"fmod.so", fmod}, {"demo.dmo", m_rDemo}, {"music.mp3", m_rMusic}}, 1,
          "zug.so failed to be loaded."},
-        {"no music.mp3 on disk", packed, "/sm", {{"demo.dmo", m_rDemo}}, 10, "loading music failed."},
-        {"no demo.dmo on disk", packed, "/sm", {{"music.mp3", m_rMusic}}, 10, "loading demo failed."},
-        {"demo.dmo damaged", packed, "/sM", {{"demo.dmo", pattern(500, 3)}, {"music.mp3", m_rMusic}}, 10,
+        {"no music.mp3 on disk", packed, {"/sm"}, {{"demo.dmo", m_rDemo}}, 10, "loading music failed."},
+        {"no demo.dmo on disk", packed, {"/sm"}, {{"music.mp3", m_rMusic}}, 10, "loading demo failed."},
+        {"demo.dmo damaged", packed, {"/sM"}, {{"demo.dmo", pattern(500, 3)}, {"music.mp3", m_rMusic}}, 10,
          "loading demo failed."},
-        {"no document resource", noDocument, "", {}, 10, "loading demo failed."},
+        {"no document resource", noDocument, {}, {}, 10, "loading demo failed."},
     };
     for (const auto& row : rows) {
         fs::remove_all(m_sWork);
         fs::create_directories(m_sWork);
         for (const auto& [name, bytes] : row.files)
             write_file(m_sWork + "/" + name, bytes);
-        const FinishedRunC r = run_to_end(m_sWork, row.program, row.args, UNATTENDED, 30.0);
+        ArgsT argv = row.args;
+        argv.insert(argv.begin(), row.program);
+        const FinishedRunC r = run_to_end(m_sWork, argv, UNATTENDED, 30.0);
         EXPECT_EQ(r.m_iCode, row.code) << row.name << ":\n" << r.m_sOutput;
         EXPECT_EQ(last_line(r.m_sOutput), std::string("Fatal Error: ") + row.text) << row.name << ":\n" << r.m_sOutput;
     }
@@ -382,7 +463,7 @@ TEST_F(PlayerWindowTest, PlaysToTheEndFromDiskAndWithoutMusic)
     write_file(m_sWork + "/music.mp3", m_rMusic);
 
     const std::string trace = m_sFolder + "/sound.txt";
-    FinishedRunC r = run_to_end(m_sWork, packed, "/sa", UNATTENDED + " ZORBANEX_SOUND_TRACE=" + trace, 30.0);
+    FinishedRunC r = run_to_end(m_sWork, {packed, "/sa"}, UNATTENDED + trace_to(trace), 30.0);
     EXPECT_EQ(r.m_iCode, 0) << r.m_sOutput;
     const std::string calls = [&] {
         const BytesT b = read_file(trace);
@@ -392,7 +473,7 @@ TEST_F(PlayerWindowTest, PlaysToTheEndFromDiskAndWithoutMusic)
     EXPECT_NE(calls.find(", 32811, " + std::to_string(m_rMusic.size()) + ") = "), std::string::npos) << calls;
     EXPECT_NE(calls.find("Called: FSOUND_Stream_Play("), std::string::npos) << calls;
 
-    r = run_to_end(m_sWork, noMusic, "", UNATTENDED, 30.0);
+    r = run_to_end(m_sWork, {noMusic}, UNATTENDED, 30.0);
     EXPECT_EQ(r.m_iCode, 0) << r.m_sOutput;
 }
 
@@ -404,9 +485,8 @@ TEST_F(PlayerWindowTest, FullScreenPlaysAtSizesTheDisplayLacks)
     make_media();
     const std::string packed = packed_player("p", m_rDemo, m_rMusic);
     for (const char* setup : {"fullscreen:0", "fullscreen:2", "fullscreen:7", "fullscreen:8"}) {
-        const FinishedRunC r =
-            run_to_end(m_sWork, packed, "", std::string("ZORBANEX_SETUP=") + setup + " SDL_AUDIODRIVER=dummy " + MESSAGES,
-                       30.0);
+        const FinishedRunC r = run_to_end(
+            m_sWork, {packed}, EnvironmentT{{"ZORBANEX_SETUP", setup}, {"SDL_AUDIODRIVER", "dummy"}} + MESSAGES, 30.0);
         EXPECT_EQ(r.m_iCode, 0) << setup << ":\n" << r.m_sOutput;
         EXPECT_EQ(r.m_sOutput.find("Error"), std::string::npos) << setup << ":\n" << r.m_sOutput;
     }
@@ -434,7 +514,7 @@ TEST_F(PlayerWindowTest, EmptyMusicFromDiskPlaysOnTheTimer)
     write_file(m_sWork + "/tone.mp3", m_rMusic);
 
     const std::string trace = m_sFolder + "/sound.txt";
-    const FinishedRunC r = run_to_end(m_sWork, packed, "/sm", UNATTENDED + " ZORBANEX_SOUND_TRACE=" + trace, 30.0);
+    const FinishedRunC r = run_to_end(m_sWork, {packed, "/sm"}, UNATTENDED + trace_to(trace), 30.0);
     EXPECT_EQ(r.m_iCode, 0) << r.m_sOutput;
     const std::string calls = file_text(trace);
     EXPECT_NE(calls.find("Called: FSOUND_Init("), std::string::npos) << calls;
@@ -458,17 +538,15 @@ TEST_F(PlayerWindowTest, SceneLongerThanItsMusicEndsByItself)
     const std::string trace = m_sFolder + "/sound.txt";
     const struct {
         const char* name;
-        std::string program;
-        std::string args;
+        ArgsT argv;
         int code;
     } rows[] = {
-        {"shipped player", player, "", 0},
-        {"zorbanex play", toolbox(), "play long.dmo --music " + m_sFolder + "/short.mp3", 0},
+        {"shipped player", {player}, 0},
+        {"zorbanex play", {toolbox(), "play", "long.dmo", "--music", m_sFolder + "/short.mp3"}, 0},
     };
     for (const auto& row : rows) {
         fs::remove(trace);
-        const FinishedRunC r =
-            run_to_end(m_sWork, row.program, row.args, UNATTENDED + " ZORBANEX_SOUND_TRACE=" + trace, 30.0);
+        const FinishedRunC r = run_to_end(m_sWork, row.argv, UNATTENDED + trace_to(trace), 30.0);
         EXPECT_EQ(r.m_iCode, row.code) << row.name << ":\n" << r.m_sOutput;
         const std::string calls = file_text(trace);
         // The stream played to its end (its length read back as a position)
@@ -491,19 +569,22 @@ TEST_F(PlayerWindowTest, VsyncSwitch)
     make_media();
     const std::string player = packed_player("p", plain_document(160, 120, 512, DEMO_COLOUR), m_rMusic);
     const struct {
-        const char* setting;
+        const char* setting; // ZORBANEX_VSYNC; none when null
         const char* expected;
     } rows[] = {
-        {"", "Swap interval (-1 \\(vsync on\\)|1 \\(vsync on\\)|0 \\(vsync refused by the driver\\))\n"},
-        {"ZORBANEX_VSYNC=1", "Swap interval (-1 \\(vsync on\\)|1 \\(vsync on\\)|0 \\(vsync refused by the driver\\))\n"},
-        {"ZORBANEX_VSYNC=0", "Swap interval 0 \\(vsync off by ZORBANEX_VSYNC\\)\n"},
-        {"ZORBANEX_VSYNC=off", "Swap interval 0 \\(vsync off by ZORBANEX_VSYNC\\)\n"},
+        {nullptr, "Swap interval (-1 \\(vsync on\\)|1 \\(vsync on\\)|0 \\(vsync refused by the driver\\))\n"},
+        {"1", "Swap interval (-1 \\(vsync on\\)|1 \\(vsync on\\)|0 \\(vsync refused by the driver\\))\n"},
+        {"0", "Swap interval 0 \\(vsync off by ZORBANEX_VSYNC\\)\n"},
+        {"off", "Swap interval 0 \\(vsync off by ZORBANEX_VSYNC\\)\n"},
     };
     for (const auto& row : rows) {
-        const FinishedRunC r =
-            run_to_end(m_sWork, player, "", UNATTENDED + " ZORBANEX_DEBUG=1 " + row.setting, 30.0);
-        EXPECT_EQ(r.m_iCode, 0) << row.setting << ":\n" << r.m_sOutput;
-        EXPECT_TRUE(std::regex_search(r.m_sOutput, std::regex(row.expected))) << row.setting << ":\n" << r.m_sOutput;
+        EnvironmentT environment = UNATTENDED + EnvironmentT{{"ZORBANEX_DEBUG", "1"}};
+        if (row.setting)
+            environment.push_back({"ZORBANEX_VSYNC", row.setting});
+        const FinishedRunC r = run_to_end(m_sWork, {player}, environment, 30.0);
+        SCOPED_TRACE(row.setting ? row.setting : "(not set)");
+        EXPECT_EQ(r.m_iCode, 0) << r.m_sOutput;
+        EXPECT_TRUE(std::regex_search(r.m_sOutput, std::regex(row.expected))) << r.m_sOutput;
     }
 }
 
@@ -516,9 +597,10 @@ TEST_F(PlayerWindowTest, StartUpWithoutAnOpenGLContext)
 {
     make_media();
     const std::string player = packed_player("p", m_rDemo, m_rMusic);
-    const std::string refusing = std::string("SDL_OPENGL_LIBRARY=") + ZX_GL_REFUSAL + " SDL_AUDIODRIVER=dummy " + MESSAGES;
+    const EnvironmentT refusing =
+        EnvironmentT{{"SDL_OPENGL_LIBRARY", ZX_GL_REFUSAL}, {"SDL_AUDIODRIVER", "dummy"}} + MESSAGES;
 
-    FinishedRunC r = run_to_end(m_sWork, player, "", refusing, 30.0);
+    FinishedRunC r = run_to_end(m_sWork, {player}, refusing, 30.0);
     EXPECT_EQ(r.m_iCode, 2) << r.m_sOutput;
     EXPECT_EQ(last_line(r.m_sOutput).rfind("Fatal Error: The setup dialog could not be opened (no OpenGL context", 0),
               0u)
@@ -529,17 +611,16 @@ TEST_F(PlayerWindowTest, StartUpWithoutAnOpenGLContext)
     write_file(m_sWork + "/demo.dmo", m_rDemo);
     const struct {
         const char* name;
-        std::string program;
-        std::string args;
+        ArgsT argv;
         int code;
     } rows[] = {
-        {"shipped player", player, "", 255},
-        {"zorbanex play", toolbox(), "play demo.dmo --music " + m_sFolder + "/tone.mp3", 1},
+        {"shipped player", {player}, 255},
+        {"zorbanex play", {toolbox(), "play", "demo.dmo", "--music", m_sFolder + "/tone.mp3"}, 1},
     };
     for (const auto& row : rows) {
         fs::remove(trace);
-        r = run_to_end(m_sWork, row.program, row.args,
-                       refusing + " ZORBANEX_SETUP=window ZORBANEX_SOUND_TRACE=" + trace, 30.0);
+        r = run_to_end(m_sWork, row.argv, refusing + EnvironmentT{{"ZORBANEX_SETUP", "window"}} + trace_to(trace),
+                       30.0);
         EXPECT_EQ(r.m_iCode, row.code) << row.name << ":\n" << r.m_sOutput;
         EXPECT_NE(r.m_sOutput.find("Error: Could not initialise graphics device (init windowed)."), std::string::npos)
             << row.name << ":\n" << r.m_sOutput;
@@ -560,7 +641,7 @@ TEST_F(PlayerWindowTest, RepackedPlayerShowsItsNewDemoUntilEscape)
     const BytesT demo = plain_document(320, 240, 2048 * 60, DEMO_COLOUR);
     const std::string player = packed_player("p", demo, m_rMusic, ZX_PACKED_PLAYER);
 
-    ProgramRunC run(m_sWork, player, "", UNATTENDED);
+    ProgramRunC run(m_sWork, {player}, UNATTENDED);
     const std::string window = wait_for_window("^Zorbanex Player", 30.0);
     ASSERT_FALSE(window.empty()) << "running " << run.running() << "\n" << run.output() << window_tree();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -588,8 +669,8 @@ TEST_F(PlayerWindowTest, RepackedPlayerShowsItsNewDemoUntilEscape)
 TEST_F(PlayerWindowTest, EmbeddedDemoPlaysFromTheSetupDialogUntilEscape)
 {
     const std::string trace = m_sFolder + "/sound.txt";
-    ProgramRunC run(m_sWork, ZX_PACKED_PLAYER, "",
-                    "SDL_AUDIODRIVER=dummy " + MESSAGES + " ZORBANEX_SOUND_TRACE=" + trace);
+    ProgramRunC run(m_sWork, {ZX_PACKED_PLAYER},
+                    EnvironmentT{{"SDL_AUDIODRIVER", "dummy"}} + MESSAGES + trace_to(trace));
     const std::string dialog = wait_for_window("^kestrune$", 30.0);
     ASSERT_FALSE(dialog.empty()) << "running " << run.running() << "\n" << run.output() << window_tree();
     // The dialog may show before it takes keys: press again until it goes.

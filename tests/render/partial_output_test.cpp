@@ -32,7 +32,7 @@ protected:
     {
         std::vector<std::string> paths;
         for (const auto& entry : fs::recursive_directory_iterator(m_rRoot)) {
-            std::string line = fs::relative(entry.path(), m_rRoot).string();
+            std::string line = fs::relative(entry.path(), m_rRoot).generic_string();
             if (entry.is_regular_file()) {
                 std::ifstream in(entry.path());
                 std::string text;

@@ -5,7 +5,6 @@
 // own executable with ZX_PLAY_WINDOW_TESTS).
 #include <gtest/gtest.h>
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "document/scene.h"
+#include "foundation/file_path.h"
 #include "shell/display.h"
 #include "tests/document/test_support.h"
 #include "tests/render/render_test_support.h"
@@ -21,8 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using rendertest::EnvironmentT;
+using rendertest::NO_DISPLAY;
 using rendertest::run;
 using rendertest::RunC;
+using ArgsT = std::vector<std::string>;
 
 // The build's program, named by the build (ZX_ZORBANEX_PROGRAM).
 std::string zorbanex() { return ZX_ZORBANEX_PROGRAM; }
@@ -36,7 +39,7 @@ void write_plain_document(const std::string& path, int32_t length, const char* m
     scene.set_length(length);
     const std::vector<uint8_t> bytes =
         zxtest::write_document(&scene, nullptr, {{CLASSID_OPENGL_DEVICE, "OpenGL Device Driver"}}, music);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+    std::ofstream(zx::file_path(path), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -47,7 +50,7 @@ protected:
         m_sFolder = rendertest::scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         write_plain_document(m_sFolder + "/demo.dmo", 1024, "C:\\Demo\\tune.mp3");
     }
-    void TearDown() override { fs::remove_all(m_sFolder); }
+    void TearDown() override { fs::remove_all(zx::file_path(m_sFolder)); }
     std::string m_sFolder;
 };
 
@@ -55,33 +58,42 @@ protected:
 
 #ifndef ZX_PLAY_WINDOW_TESTS
 
+// Windows has no display variable to take away.
+#ifndef _WIN32
 TEST_F(PlayTest, WithoutADisplayPointsToRender)
 {
-    const RunC r = run(m_sFolder, zorbanex(), "play demo.dmo", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    const RunC r = run(m_sFolder, {zorbanex(), "play", "demo.dmo"}, NO_DISPLAY);
     EXPECT_EQ(r.m_iStatus, 1);
     EXPECT_EQ(r.m_sOutput, "zorbanex play: playing needs a display and none is available (DISPLAY / "
                            "WAYLAND_DISPLAY); `zorbanex render DOC -o FILE.mp4` makes a video without one\n");
 }
+#endif
 
 TEST_F(PlayTest, CommandLineComplaints)
 {
     // A file that cannot be read exits 1, a mistake on the command line 2.
     struct {
-        const char* args;
+        ArgsT args;
         int status;
-        const char* text;
+        const char* text; // after "zorbanex play: "
     } rows[] = {
-        {"play absent.dmo", 1, "zorbanex play: cannot open \"absent.dmo\": No such file or directory\n"},
-        {"play demo.dmo --music absent.mp3", 1,
-         "zorbanex play: cannot open \"absent.mp3\": No such file or directory\n"},
-        {"play demo.dmo --fullscreen --resolution 800", 2, "zorbanex play: --resolution \"800\": give WIDTHxHEIGHT\n"},
-        {"play demo.dmo --resolution 800x600", 2,
-         "zorbanex play: --resolution is the full-screen size: give --fullscreen too\n"},
+        {{"play", "absent.dmo"}, 1, "cannot open \"absent.dmo\": No such file or directory"},
+        {{"play", "demo.dmo", "--music", "absent.mp3"}, 1, "cannot open \"absent.mp3\": No such file or directory"},
+        {{"play", "demo.dmo", "--fullscreen", "--resolution", "800"}, 2, "--resolution \"800\": give WIDTHxHEIGHT"},
+        {{"play", "demo.dmo", "--resolution", "800x600"}, 2,
+         "--resolution is the full-screen size: give --fullscreen too"},
     };
+    // On Windows, which always has a display, the complaints would also be
+    // message boxes: kept on standard error.
+    EnvironmentT environment = NO_DISPLAY;
+    environment.push_back({"ZORBANEX_MESSAGES", "stderr"});
     for (const auto& row : rows) {
-        const RunC r = run(m_sFolder, zorbanex(), row.args, "env -u DISPLAY -u WAYLAND_DISPLAY");
-        EXPECT_EQ(r.m_iStatus, row.status) << row.args;
-        EXPECT_EQ(r.m_sOutput, row.text) << row.args;
+        SCOPED_TRACE(row.args.back());
+        ArgsT argv = row.args;
+        argv.insert(argv.begin(), zorbanex());
+        const RunC r = run(m_sFolder, argv, environment);
+        EXPECT_EQ(r.m_iStatus, row.status);
+        EXPECT_EQ(r.m_sOutput, rendertest::play_failure(row.text));
     }
 }
 
@@ -90,7 +102,13 @@ TEST_F(PlayTest, CommandLineComplaints)
 // Standard error here is a pipe, as when a file manager starts the program:
 // messages go through the message sink to standard error, never into a
 // box that would wait for a click.
-const std::string MESSAGES = "ZORBANEX_MESSAGES=stderr";
+const EnvironmentT MESSAGES = {{"ZORBANEX_MESSAGES", "stderr"}};
+
+EnvironmentT operator+(EnvironmentT a, const EnvironmentT& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 class PlayWindowTest : public PlayTest {
 protected:
@@ -109,7 +127,8 @@ TEST_F(PlayWindowTest, PlaysToTheEndWithTheMusicNextToTheDocument)
 {
     rendertest::make_test_mp3(m_sFolder + "/tune.mp3", 2.0);
     const std::string trace = m_sFolder + "/sound.txt";
-    const RunC r = run(m_sFolder, zorbanex(), "play demo.dmo", MESSAGES + " ZORBANEX_SOUND_TRACE='" + trace + "'");
+    const RunC r =
+        run(m_sFolder, {zorbanex(), "play", "demo.dmo"}, MESSAGES + EnvironmentT{{"ZORBANEX_SOUND_TRACE", trace}});
     EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
     EXPECT_LT(r.m_f64Seconds, 20.0);
     std::ifstream in(trace);
@@ -122,7 +141,8 @@ TEST_F(PlayWindowTest, PlaysToTheEndWithTheMusicNextToTheDocument)
 
 TEST_F(PlayWindowTest, FullScreenAtAResolution)
 {
-    const RunC r = run(m_sFolder, zorbanex(), "play demo.dmo --fullscreen --resolution 640x480", MESSAGES);
+    const RunC r =
+        run(m_sFolder, {zorbanex(), "play", "demo.dmo", "--fullscreen", "--resolution", "640x480"}, MESSAGES);
     EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
     EXPECT_NE(r.m_sOutput.find("zorbanex play: the document's music \"C:\\Demo\\tune.mp3\" was not found; "
                                "playing on the timer (give --music FILE)\n"),
@@ -137,7 +157,7 @@ TEST_F(PlayWindowTest, WithoutTheSoundLibraryPlaysSilently)
     fs::create_directories(m_sFolder + "/bin");
     fs::copy_file(zorbanex(), copy);
     rendertest::make_test_mp3(m_sFolder + "/tune.mp3", 1.0);
-    const RunC r = run(m_sFolder, copy, "play demo.dmo", MESSAGES);
+    const RunC r = run(m_sFolder, {copy, "play", "demo.dmo"}, MESSAGES);
     EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
     EXPECT_NE(r.m_sOutput.find("zorbanex play: no sound library (no fmod.so next to the program, in "
                                "../lib/zorbanex/fmod.so or in the current folder); playing silently on the timer\n"),
@@ -152,21 +172,25 @@ TEST_F(PlayWindowTest, WithoutTheSoundLibraryPlaysSilently)
 // display, standard error alone says it.
 TEST_F(PlayWindowTest, FromTheDesktopAFailureIsAlsoAMessage)
 {
-    const std::string play = "'" + zorbanex() + "' play absent.dmo";
+    const ArgsT play = {zorbanex(), "play", "absent.dmo"};
+    // script(1) gives the program a terminal; it takes the command as one
+    // shell line.
+    std::string line = zorbanex();
+    line.insert(line.begin(), '\'');
+    line += "' play absent.dmo";
     struct {
         const char* name;
-        std::string environment;
-        std::string program;
+        EnvironmentT environment;
+        ArgsT argv;
         bool message;
     } rows[] = {
-        {"no terminal, a display", MESSAGES, zorbanex(), true},
-        {"no terminal, no display", "env -u DISPLAY -u WAYLAND_DISPLAY " + MESSAGES, zorbanex(), false},
-        // script(1) gives the program a terminal.
-        {"a terminal", MESSAGES + " script -qec \"" + play + "\" /dev/null #", "true", false},
+        {"no terminal, a display", MESSAGES, play, true},
+        {"no terminal, no display", NO_DISPLAY + MESSAGES, play, false},
+        {"a terminal", MESSAGES, {"script", "-qec", line, "/dev/null"}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const RunC r = run(m_sFolder, row.program, "play absent.dmo", row.environment);
+        const RunC r = run(m_sFolder, row.argv, row.environment);
         EXPECT_NE(r.m_sOutput.find("zorbanex play: "), std::string::npos) << r.m_sOutput;
         const size_t at = r.m_sOutput.find("Load Error: ");
         EXPECT_EQ(at != std::string::npos, row.message) << r.m_sOutput;

@@ -3,7 +3,6 @@
 // with nothing left behind by a refusal. Renders headless (label gl).
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_path.h"
 #include "tests/render/render_test_support.h"
 
 namespace fs = std::filesystem;
@@ -19,9 +19,22 @@ namespace {
 
 using rendertest::RunC;
 
-RunC run(const std::string& folder, const std::string& args)
+using ArgsT = std::vector<std::string>;
+
+RunC run(const std::string& folder, ArgsT args)
 {
-    return rendertest::run(folder, ZX_ZORBANEX_PROGRAM, args + " < /dev/null", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    args.insert(args.begin(), ZX_ZORBANEX_PROGRAM);
+    // A failure of `play` is also a message box where there is a display,
+    // as on Windows there always is: kept on standard error.
+    rendertest::EnvironmentT environment = rendertest::NO_DISPLAY;
+    environment.push_back({"ZORBANEX_MESSAGES", "stderr"});
+    return rendertest::run(folder, args, environment);
+}
+
+ArgsT operator+(ArgsT a, const ArgsT& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 class RenderCommandTest : public ::testing::Test {
@@ -30,17 +43,17 @@ protected:
     {
         m_sFolder = rendertest::scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         // One second at 2048 ticks a second, 64 x 48, a marker at 0.5 s.
-        std::ofstream(m_sFolder + "/demo.json")
+        std::ofstream(zx::file_path(m_sFolder + "/demo.json"))
             << R"({"scene": {"width": 64, "height": 48, "length": 2048, "beats_per_min": 120, "tick_rate_factor": 4,
                    "markers": [{"time": 1024, "name": "drop"}], "layers": [{"span": {"on": [[0, 2048]]}}]}})";
     }
-    void TearDown() override { fs::remove_all(m_sFolder); }
+    void TearDown() override { fs::remove_all(zx::file_path(m_sFolder)); }
 
     std::vector<std::string> entries() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_sFolder))
-            names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(zx::file_path(m_sFolder)))
+            names.push_back(zx::path_text(entry.path().filename()));
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -58,20 +71,26 @@ const std::string FORMS = "give seconds such as 12 or 1.5, a clock time [[h:]mm:
 TEST_F(RenderCommandTest, BadTimesAreRefusedAlike)
 {
     struct {
-        const char* command; // the option and its value come after
+        ArgsT command; // the option and its value come after
         const char* option;
     } rows[] = {
-        {"play demo.json", "--from"}, {"play demo.json", "--to"},     {"render demo.json -o out/", "--from"},
-        {"render demo.json -o out/", "--to"}, {"render demo.json -o shot.png", "--at"}, {"eval demo.json", "--at"},
+        {{"play", "demo.json"}, "--from"},
+        {{"play", "demo.json"}, "--to"},
+        {{"render", "demo.json", "-o", "out/"}, "--from"},
+        {{"render", "demo.json", "-o", "out/"}, "--to"},
+        {{"render", "demo.json", "-o", "shot.png"}, "--at"},
+        {{"eval", "demo.json"}, "--at"},
     };
     for (const auto& row : rows) {
         for (const char* bad : {"1:5", "-2", "1.5T", "00:61"}) {
-            const std::string args = std::string(row.command) + " " + row.option + " '" + bad + "'";
-            SCOPED_TRACE(args);
-            const RunC r = run(m_sFolder, args);
+            SCOPED_TRACE(row.command[0] + " " + row.option + " " + bad);
+            const RunC r = run(m_sFolder, row.command + ArgsT{row.option, bad});
             EXPECT_EQ(r.m_iStatus, 2);
-            const std::string name = std::string(row.command).substr(0, std::string(row.command).find(' '));
-            EXPECT_EQ(r.m_sOutput, "zorbanex " + name + ": " + row.option + " \"" + bad + "\": " + FORMS);
+            const std::string detail = row.option + std::string(" \"") + bad + "\": " + FORMS;
+            if (row.command[0] == "play")
+                EXPECT_EQ(r.m_sOutput, rendertest::play_failure(detail.substr(0, detail.size() - 1)));
+            else
+                EXPECT_EQ(r.m_sOutput, "zorbanex " + row.command[0] + ": " + detail);
         }
     }
     EXPECT_EQ(entries(), std::vector<std::string>{"demo.json"});
@@ -82,41 +101,53 @@ TEST_F(RenderCommandTest, BadTimesAreRefusedAlike)
 // printed times and every time form are taken by --from, --to and --at.
 TEST_F(RenderCommandTest, OutputChosenByName)
 {
+    enum class MadeE { FILE, FOLDER, VIDEO };
     struct {
-        const char* args;
+        ArgsT args;
         const char* made; // "" when refused
-        bool folder;
+        MadeE kind;
     } rows[] = {
-        {"-o clip.mp4 --from 00:00.500 --to 0.6", "clip.mp4", false},
-        {"-o clip.webm --from drop --to 1229T", "clip.webm", false},
-        {"-o clip.gif --from 0:00.5 --to 0:00:00.6", "clip.gif", false},
-        {"-o clip.avi --to 0.1", "clip.avi", false},
-        {"-o clip.mkv --to 0.1", "clip.mkv", false},
-        {"-o clip.mov --to 0.1", "clip.mov", false},
-        {"-o frames --from 0.9", "frames", true},
-        {"-o other/ --from 00:00.900", "other", true},
-        {"--at 00:00.500 -o shot.png", "shot.png", false},
-        {"-o clip.jpg", "", false},
-        {"-o shot.png", "", false},
-        {"--at 0.5 -o shot.jpg", "", false},
-        {"--at 0.5 -o clip.mp4", "", false},
+        {{"-o", "clip.mp4", "--from", "00:00.500", "--to", "0.6"}, "clip.mp4", MadeE::VIDEO},
+        {{"-o", "clip.webm", "--from", "drop", "--to", "1229T"}, "clip.webm", MadeE::VIDEO},
+        {{"-o", "clip.gif", "--from", "0:00.5", "--to", "0:00:00.6"}, "clip.gif", MadeE::VIDEO},
+        {{"-o", "clip.avi", "--to", "0.1"}, "clip.avi", MadeE::VIDEO},
+        {{"-o", "clip.mkv", "--to", "0.1"}, "clip.mkv", MadeE::VIDEO},
+        {{"-o", "clip.mov", "--to", "0.1"}, "clip.mov", MadeE::VIDEO},
+        {{"-o", "frames", "--from", "0.9"}, "frames", MadeE::FOLDER},
+        {{"-o", "other/", "--from", "00:00.900"}, "other", MadeE::FOLDER},
+        {{"--at", "00:00.500", "-o", "shot.png"}, "shot.png", MadeE::FILE},
+        {{"-o", "clip.jpg"}, "", MadeE::FILE},
+        {{"-o", "shot.png"}, "", MadeE::FILE},
+        {{"--at", "0.5", "-o", "shot.jpg"}, "", MadeE::FILE},
+        {{"--at", "0.5", "-o", "clip.mp4"}, "", MadeE::FILE},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.args);
-        const RunC r = run(m_sFolder, std::string("render demo.json -q ") + row.args);
+        SCOPED_TRACE(row.args[1]);
+        const RunC r = run(m_sFolder, ArgsT{"render", "demo.json", "-q"} + row.args);
+#ifdef _WIN32
+        // No ffmpeg.exe here: a video is refused with what to do, and
+        // leaves nothing behind.
+        if (row.kind == MadeE::VIDEO) {
+            EXPECT_EQ(r.m_iStatus, 1) << r.m_sOutput;
+            EXPECT_EQ(r.m_sOutput, "zorbanex render: ffmpeg is not installed; video output pipes the frames to it "
+                                   "(install the ffmpeg package, or render PNG frames to a folder)\n");
+            EXPECT_EQ(entries(), std::vector<std::string>{"demo.json"});
+            continue;
+        }
+#endif
         if (!*row.made) {
             EXPECT_EQ(r.m_iStatus, 2) << r.m_sOutput;
             EXPECT_EQ(entries(), std::vector<std::string>{"demo.json"});
             continue;
         }
         EXPECT_EQ(r.m_iStatus, 0) << r.m_sOutput;
-        const fs::path made = fs::path(m_sFolder) / row.made;
-        EXPECT_EQ(fs::is_directory(made), row.folder);
-        if (row.folder) {
+        const fs::path made = zx::file_path(m_sFolder) / row.made;
+        EXPECT_EQ(fs::is_directory(made), row.kind == MadeE::FOLDER);
+        if (row.kind == MadeE::FOLDER) {
             // 0.9 s to 1 s at 30 fps: frames 27, 28, 29, numbered from 0.
             std::vector<std::string> names;
             for (const auto& entry : fs::directory_iterator(made))
-                names.push_back(entry.path().filename().string());
+                names.push_back(zx::path_text(entry.path().filename()));
             std::sort(names.begin(), names.end());
             EXPECT_EQ(names, (std::vector<std::string>{"frame_000000.png", "frame_000001.png", "frame_000002.png"}));
         } else {
@@ -127,7 +158,7 @@ TEST_F(RenderCommandTest, OutputChosenByName)
         EXPECT_EQ(entries(), expected);
         fs::remove_all(made);
     }
-    const RunC refused = run(m_sFolder, "render demo.json -o clip.jpg");
+    const RunC refused = run(m_sFolder, {"render", "demo.json", "-o", "clip.jpg"});
     EXPECT_EQ(refused.m_sOutput,
               "zorbanex render: \"clip.jpg\": render writes a video (mp4, mkv, mov, webm, avi, gif), a folder of PNG "
               "frames (a name without extension, or ending in /) or, with --at, one .png picture; \".jpg\" is none "
@@ -138,7 +169,7 @@ TEST_F(RenderCommandTest, OutputChosenByName)
 // ticks are written.
 TEST_F(RenderCommandTest, OneFrameAtSecondsPastTheEndSaysHowTicksAreWritten)
 {
-    const RunC r = run(m_sFolder, "render demo.json --at 4096 -o shot.png");
+    const RunC r = run(m_sFolder, {"render", "demo.json", "--at", "4096", "-o", "shot.png"});
     EXPECT_EQ(r.m_iStatus, 0);
     EXPECT_NE(r.m_sOutput.find("(\"4096\" is a time in seconds; ticks are written 4096T)"), std::string::npos)
         << r.m_sOutput;

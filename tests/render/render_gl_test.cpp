@@ -1,17 +1,21 @@
 // `zorbanex render` headless: frames drawn as playback draws them (clear to
 // the layout colour, layers at the document time of the frame), written as
 // upright PNG pictures, numbered sequences on the virtual clock, and videos
-// with the soundtrack muxed by ffmpeg.
+// with the soundtrack muxed by ffmpeg. The videos are Linux-only: there is
+// no ffmpeg.exe for the Windows build to run here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "foundation/file_path.h"
 #include "gldevice/gl_device.h"
 #include "tests/render/render_test_support.h"
 #include "toolkit/render/frame_clock.h"
@@ -31,7 +35,7 @@ protected:
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_sFolder = scratch_folder(info->name());
     }
-    void TearDown() override { fs::remove_all(m_sFolder); }
+    void TearDown() override { fs::remove_all(zx::file_path(m_sFolder)); }
 
     RenderOptionsC options(const std::string& output)
     {
@@ -68,30 +72,29 @@ protected:
     std::string m_sFolder;
 };
 
+#ifndef _WIN32
 // Streams of a video as ffprobe reports them, one map per stream.
 std::vector<std::map<std::string, std::string>> probe(const std::string& path)
 {
-    const std::string command = "ffprobe -v error -count_frames -show_entries "
-                                "stream=codec_type,codec_name,width,height,nb_read_frames,sample_rate,channels "
-                                "-of default=noprint_wrappers=0 '" + path + "'";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
+    const zxtest::ProgramResultC r = zxtest::run_program(
+        {"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+         "stream=codec_type,codec_name,width,height,nb_read_frames,sample_rate,channels", "-of",
+         "default=noprint_wrappers=0", path});
+    EXPECT_EQ(r.m_iStatus, 0) << r.m_sError;
     std::vector<std::map<std::string, std::string>> streams;
-    char line[256];
-    while (pipe && std::fgets(line, sizeof line, pipe)) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+    std::istringstream lines(r.m_sOutput);
+    std::string s;
+    while (std::getline(lines, s)) {
+        while (!s.empty() && s.back() == '\r')
             s.pop_back();
         if (s == "[STREAM]")
             streams.emplace_back();
         else if (const size_t eq = s.find('='); eq != std::string::npos && !streams.empty())
             streams.back()[s.substr(0, eq)] = s.substr(eq + 1);
     }
-    if (pipe) {
-        EXPECT_EQ(pclose(pipe), 0);
-    }
     return streams;
 }
+#endif
 
 } // namespace
 
@@ -189,8 +192,8 @@ TEST_F(RenderTest, NumberedFramesOnTheVirtualClock)
     ASSERT_EQ(render_document(*player, o), 0);
 
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(o.m_sOutput))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(zx::file_path(o.m_sOutput)))
+        names.push_back(zx::path_text(entry.path().filename()));
     std::sort(names.begin(), names.end());
     // 0.5 s is between frames 14 (0.4671 s) and 15 (0.5005 s); 0.7 s between 20 and 21.
     ASSERT_EQ(names, (std::vector<std::string>{"frame_000000.png", "frame_000001.png", "frame_000002.png",
@@ -205,10 +208,15 @@ TEST_F(RenderTest, NumberedFramesOnTheVirtualClock)
         EXPECT_EQ(p.rgb(32, 40), bar_colour(clock.ticks_at(n))) << n;
         EXPECT_EQ(p.rgb(32, 8), RED) << n;
     }
+#ifndef _WIN32 // ffprobe runs on Linux only
     const auto streams = probe(o.m_sOutput + "/frame_%06d.png");
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0].at("nb_read_frames"), "6");
+#endif
 }
+
+// Videos, below, need ffmpeg and ffprobe, which the Windows build has none of here.
+#ifndef _WIN32
 
 // Each video extension gets its container with codecs it is known for, and
 // the music where the container carries sound.
@@ -263,12 +271,12 @@ TEST_F(RenderTest, FailedVideoLeavesNoOutput)
     std::ofstream(m_sFolder + "/kept.mp4") << "the user's video";
 
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", bin.c_str(), 1);
+    zxtest::set_environment("PATH", bin);
     testing::internal::CaptureStderr();
     const std::string fresh = failure(DocumentSpecC{}, options("fresh.mp4"));
     const std::string kept = failure(DocumentSpecC{}, options("kept.mp4"));
     testing::internal::GetCapturedStderr();
-    setenv("PATH", path.c_str(), 1);
+    zxtest::set_environment("PATH", path);
 
     EXPECT_EQ(fresh.rfind("ffmpeg ", 0), 0u) << fresh;
     EXPECT_EQ(kept.rfind("ffmpeg ", 0), 0u) << kept;
@@ -326,12 +334,11 @@ TEST_F(RenderTest, SoundtrackStartsWithTheFirstFrame)
     o.m_oFromNs = 200000000;
     ASSERT_EQ(render_document(*player, o), 0);
 
-    const std::string command = "ffmpeg -v error -i '" + o.m_sOutput + "' -map 0:a -f s16le -ac 1 -ar 44100 -";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::vector<int16_t> pcm(44100);
-    pcm.resize(std::fread(pcm.data(), 2, pcm.size(), pipe));
-    EXPECT_EQ(pclose(pipe), 0);
+    const zxtest::ProgramResultC decoded = zxtest::run_program(
+        {"ffmpeg", "-v", "error", "-i", o.m_sOutput, "-map", "0:a", "-f", "s16le", "-ac", "1", "-ar", "44100", "-"});
+    ASSERT_EQ(decoded.m_iStatus, 0) << decoded.m_sError;
+    std::vector<int16_t> pcm(std::min<size_t>(decoded.m_sOutput.size() / 2, 44100));
+    std::memcpy(pcm.data(), decoded.m_sOutput.data(), pcm.size() * 2);
     // 24 frames of 1470 samples, 0.8 s, rounded up by the decoder to whole
     // AAC frames of 1024.
     EXPECT_GE(pcm.size(), 35280u);
@@ -372,6 +379,8 @@ TEST_F(RenderTest, VideoWithoutMusicIsSilent)
     EXPECT_EQ(streams[0].at("nb_read_frames"), "6");
 }
 
+#endif
+
 TEST_F(RenderTest, Failures)
 {
     DocumentSpecC empty;
@@ -401,11 +410,11 @@ TEST_F(RenderTest, Failures)
     EXPECT_EQ(failure(DocumentSpecC{}, notFolder).rfind("cannot make the folder \"" + notFolder.m_sOutput + "\"", 0),
               0u);
 
-    // ffmpeg not on the PATH.
+    // ffmpeg not on the PATH (on Windows, nor beside the program).
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", m_sFolder.c_str(), 1);
+    zxtest::set_environment("PATH", m_sFolder);
     const std::string noEncoder = failure(DocumentSpecC{}, options("demo.mp4"));
-    setenv("PATH", path.c_str(), 1);
+    zxtest::set_environment("PATH", path);
     EXPECT_EQ(noEncoder, "ffmpeg is not installed; video output pipes the frames to it (install the ffmpeg "
                          "package, or render PNG frames to a folder)");
 }

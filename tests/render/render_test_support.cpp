@@ -5,18 +5,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-
-#include <sys/wait.h>
-#include <unistd.h>
+#include <fstream>
+#include <iterator>
 
 #include "document/active_span.h"
 #include "document/device_set.h"
 #include "document/layer.h"
 #include "document/scene.h"
+#include "foundation/file_path.h"
 #include "gldevice/graphics_device_base.h"
 #include "gldevice/viewport_base.h"
 #include "player/builtin_classes.h"
@@ -122,10 +120,13 @@ uint32_t PictureC::rgb(int32_t x, int32_t y) const
 PictureC read_png(const std::string& path)
 {
     PictureC picture;
+    // Read here, as libpng would open a Windows path in the ANSI code page.
+    std::ifstream in(zx::file_path(path), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        ADD_FAILURE() << path << ": " << image.message;
+    if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        ADD_FAILURE() << path << ": " << (bytes.empty() ? "cannot read" : image.message);
         return picture;
     }
     picture.m_i32Channels = PNG_IMAGE_SAMPLE_CHANNELS(image.format);
@@ -141,41 +142,47 @@ PictureC read_png(const std::string& path)
 
 void make_test_mp3(const std::string& path, double seconds, double silence)
 {
-    const std::string wav = path + ".source.wav";
-    const std::string command = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " + std::to_string(seconds) +
-                                " sine 440 sine 660 pad " + std::to_string(silence) + " && lame --quiet -b 128 '" + wav + "' '" + path + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::filesystem::remove(wav);
+    char name[64];
+    std::snprintf(name, sizeof name, "/tone-%g-%g.mp3", seconds, silence);
+    const std::filesystem::path made = zx::file_path(ZX_TEST_MUSIC_FOLDER + std::string(name));
+    std::error_code ec;
+    std::filesystem::copy_file(made, zx::file_path(path), std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << "no music " << zx::path_text(made) << " (" << ec.message()
+                     << "): zx_test_music in tests/CMakeLists.txt makes those the tests use";
 }
 
 std::string scratch_folder(const std::string& name)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("zx_render_test_" + std::to_string(::getpid()) + "_" + name);
+                                         ("zx_render_test_" + std::to_string(zxtest::process_id()) + "_" + name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    return folder.string();
+    return zx::path_text(folder);
 }
 
-RunC run(const std::string& folder, const std::string& program, const std::string& args,
-         const std::string& environment)
+RunC run(const std::string& folder, const std::vector<std::string>& argv, const EnvironmentT& environment)
 {
-    RunC r;
-    const std::string command = "cd '" + folder + "' && " + environment + " '" + program + "' " + args + " 2>&1";
-    const auto start = std::chrono::steady_clock::now();
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return r;
-    }
-    char buffer[512];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.m_sOutput.append(buffer, n);
-    const int status = pclose(pipe);
-    r.m_iStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.m_f64Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    zxtest::ProgramOptionsC options;
+    options.m_sFolder = folder;
+    options.m_rEnvironment = environment;
+    options.m_bJoinError = true;
+    RunC r = zxtest::run_program(argv, options, 120.0);
+#ifdef _WIN32
+    // Written in text mode.
+    for (size_t at = 0; (at = r.m_sOutput.find("\r\n", at)) != std::string::npos;)
+        r.m_sOutput.erase(at, 1);
+#endif
     return r;
+}
+
+std::string play_failure(const std::string& detail)
+{
+    const std::string said = "zorbanex play: " + detail + "\n";
+#ifdef _WIN32
+    return "Load Error: " + detail + "\n" + said;
+#else
+    return said;
+#endif
 }
 
 } // namespace rendertest

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/types.h"
 #include "player/player.h"
 #include "tests/document/test_support.h"
+#include "tests/support/test_program.h"
 
 namespace rendertest {
 
@@ -31,15 +33,21 @@ public:
 
 PluginClass::ClassDescC* time_bar_desc();
 
-// A program run through the shell from `folder`, with `environment` (an
-// `env ...` prefix or assignments) before it; standard error joins the output.
-struct RunC {
-    int m_iStatus = -1;
-    std::string m_sOutput;
-    double m_f64Seconds = 0.0;
-};
-RunC run(const std::string& folder, const std::string& program, const std::string& args,
-         const std::string& environment = "");
+// Variables set (a value) or removed (no value) for one program.
+using EnvironmentT = decltype(zxtest::ProgramOptionsC::m_rEnvironment);
+// No display named (on Windows there is none to take away).
+const EnvironmentT NO_DISPLAY = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+
+// A program (argv[0]) run to its end (at most two minutes) from `folder`
+// with those changes to the environment and nothing on standard input;
+// standard error joins the output, whose line ends read "\n" on Windows too.
+using RunC = zxtest::ProgramResultC;
+RunC run(const std::string& folder, const std::vector<std::string>& argv, const EnvironmentT& environment = {});
+
+// What `zorbanex play` writes when it fails with `detail`: where a display is
+// there for its message (on Windows always), that message comes first, here
+// on standard error (ZORBANEX_MESSAGES=stderr).
+std::string play_failure(const std::string& detail);
 
 constexpr uint8_t LAYOUT_R = 51, LAYOUT_G = 102, LAYOUT_B = 153; // layout colour (0.2, 0.4, 0.6)
 constexpr uint8_t BAR_B = 200;
@@ -82,7 +90,8 @@ constexpr uint32_t RED = rgb(255, 0, 0);
 PictureC read_png(const std::string& path);
 
 // An MP3 of `seconds` of a stereo tone, after `silence` seconds of silence,
-// made with sox and lame; fails the test when they are missing.
+// copied to `path`. sox and lame make them at build time (zx_test_music in
+// tests/CMakeLists.txt lists those there are); fails the test for another.
 void make_test_mp3(const std::string& path, double seconds, double silence = 0.0);
 
 // A fresh, empty folder for one test's files.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/file_path.h"
 #include "sound/mp3_decoder.h"
 #include "tests/render/render_test_support.h"
 #include "toolkit/render/soundtrack.h"
@@ -53,18 +54,26 @@ protected:
     zx::sound::PcmC m_rPcm;
 };
 
+// Paths as the system writes them: "\\" between names on Windows.
+std::vector<std::string> native(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> out;
+    for (const std::string& p : paths)
+        out.push_back(zx::path_text(zx::file_path(p).make_preferred()));
+    return out;
+}
+
 } // namespace
 
 TEST(MusicLookupTest, CandidatesInOrder)
 {
     EXPECT_EQ(music_candidates("demos/party/demo.dmo", "music/song.mp3"),
-              (std::vector<std::string>{"demos/party/music/song.mp3", "demos/party/song.mp3", "music/song.mp3",
-                                        "song.mp3"}));
+              native({"demos/party/music/song.mp3", "demos/party/song.mp3", "music/song.mp3", "song.mp3"}));
     // A name stored on the editor's machine: only its bare name can be found.
     EXPECT_EQ(music_candidates("demo.dmo", "C:\\Demos\\song.mp3"),
               (std::vector<std::string>{"C:\\Demos\\song.mp3", "song.mp3"}));
     EXPECT_EQ(music_candidates("/abs/demo.dmo", "/elsewhere/song.mp3"),
-              (std::vector<std::string>{"/elsewhere/song.mp3", "/abs/song.mp3", "song.mp3"}));
+              native({"/elsewhere/song.mp3", "/abs/song.mp3", "song.mp3"}));
     EXPECT_TRUE(music_candidates("demo.dmo", "").empty());
 }
 

@@ -88,11 +88,14 @@ protected:
             fs::remove_all(m_sFolder);
     }
 
-    std::unique_ptr<ProgramRunC> start(const std::string& args)
+    std::unique_ptr<ProgramRunC> start(const ArgsT& args)
     {
-        auto run = std::make_unique<ProgramRunC>(
-            m_sFolder, toolbox(), std::string("--plugins '") + ZX_PLUGIN_FOLDER + "' play doc.json " + args,
-            "SDL_AUDIODRIVER=dummy ZORBANEX_MESSAGES=stderr ZORBANEX_SOUND_TRACE='" + m_sTrace + "'");
+        ArgsT argv = {toolbox(), "--plugins", ZX_PLUGIN_FOLDER, "play", "doc.json"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto run = std::make_unique<ProgramRunC>(m_sFolder, argv,
+                                                 EnvironmentT{{"SDL_AUDIODRIVER", "dummy"},
+                                                              {"ZORBANEX_MESSAGES", "stderr"},
+                                                              {"ZORBANEX_SOUND_TRACE", m_sTrace}});
         // The title names the document.
         m_sWindow = wait_for_window("^doc\\.json - Zorbanex Player$", 30.0);
         EXPECT_FALSE(m_sWindow.empty()) << run->output() << window_tree();
@@ -153,7 +156,7 @@ protected:
 // exact sample.
 TEST_F(ViewerWindowTest, PauseStepsAndMarkerJumps)
 {
-    auto run = start("--from 512T --no-overlay");
+    auto run = start({"--from", "512T", "--no-overlay"});
     ASSERT_FALSE(m_sWindow.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
@@ -208,7 +211,7 @@ TEST_F(ViewerWindowTest, PauseStepsAndMarkerJumps)
 // document on screen, with a message, until a good edit comes back.
 TEST_F(ViewerWindowTest, LiveReloadKeepsTheLastGoodDocument)
 {
-    auto run = start("--watch --from verse --no-overlay");
+    auto run = start({"--watch", "--from", "verse", "--no-overlay"});
     ASSERT_FALSE(m_sWindow.empty());
     const int32_t paused = key_tick(*run, "space", 1);
     ASSERT_GE(paused, 1024);
@@ -250,7 +253,7 @@ TEST_F(ViewerWindowTest, LiveReloadKeepsTheLastGoodDocument)
 // The overlay's bitmap text shows in the top left corner, and Tab hides it.
 TEST_F(ViewerWindowTest, OverlayShowsAndHides)
 {
-    auto run = start("--from 0T");
+    auto run = start({"--from", "0T"});
     ASSERT_FALSE(m_sWindow.empty());
     key_tick(*run, "space", 1);
     const auto white_in_corner = [&] {
@@ -274,7 +277,7 @@ TEST_F(ViewerWindowTest, OverlayShowsAndHides)
 // screen (the whole screen, then the window's own size again), Q quits.
 TEST_F(ViewerWindowTest, EndFullScreenAndQuitKeys)
 {
-    auto run = start("--from 512T --no-overlay");
+    auto run = start({"--from", "512T", "--no-overlay"});
     ASSERT_FALSE(m_sWindow.empty());
     key_tick(*run, "space", 1);
     EXPECT_EQ(key_tick(*run, "End", 2), LENGTH - 512); // 512 ticks a second
@@ -310,7 +313,7 @@ TEST_F(ViewerWindowTest, EndFullScreenAndQuitKeys)
 // viewer still runs, inside the range.
 TEST_F(ViewerWindowTest, LoopRepeatsTheRange)
 {
-    auto run = start("--from verse --to 1280T --loop --no-overlay"); // half a second
+    auto run = start({"--from", "verse", "--to", "1280T", "--loop", "--no-overlay"}); // half a second
     ASSERT_FALSE(m_sWindow.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(1800));
     ASSERT_TRUE(run->running()) << run->output();
@@ -326,10 +329,10 @@ TEST_F(ViewerWindowTest, LoopRepeatsTheRange)
 TEST_F(ViewerWindowTest, PlaysOnAfterTheMusicEnds)
 {
     rendertest::make_test_mp3(m_sFolder + "/tune.mp3", 0.5);
-    const FinishedRunC r = run_to_end(m_sFolder, toolbox(),
-                                      std::string("--plugins '") + ZX_PLUGIN_FOLDER +
-                                          "' play doc.json --from 256T --to 1024T --no-overlay",
-                                      "SDL_AUDIODRIVER=dummy", 30.0);
+    const FinishedRunC r = run_to_end(m_sFolder,
+                                      {toolbox(), "--plugins", ZX_PLUGIN_FOLDER, "play", "doc.json", "--from", "256T",
+                                       "--to", "1024T", "--no-overlay"},
+                                      {{"SDL_AUDIODRIVER", "dummy"}}, 30.0);
     EXPECT_EQ(r.m_iCode, 0) << r.m_sOutput;
 }
 
@@ -337,20 +340,18 @@ TEST_F(ViewerWindowTest, PlaysOnAfterTheMusicEnds)
 // viewer plays what it can (here to --to, where it ends by itself).
 TEST_F(ViewerWindowTest, BadTimesAreSaidAndPlayingGoesOn)
 {
-    const FinishedRunC unknown = run_to_end(m_sFolder, toolbox(),
-                                            std::string("--plugins '") + ZX_PLUGIN_FOLDER +
-                                                "' play doc.json --from bridge --to 256T",
-                                            "SDL_AUDIODRIVER=dummy", 30.0);
+    const FinishedRunC unknown = run_to_end(
+        m_sFolder, {toolbox(), "--plugins", ZX_PLUGIN_FOLDER, "play", "doc.json", "--from", "bridge", "--to", "256T"},
+        {{"SDL_AUDIODRIVER", "dummy"}}, 30.0);
     EXPECT_EQ(unknown.m_iCode, 0) << unknown.m_sOutput;
     EXPECT_NE(unknown.m_sOutput.find("zorbanex play: --from \"bridge\": no marker \"bridge\" (the document's markers: "
                                      "verse, chorus); ignored\n"),
               std::string::npos)
         << unknown.m_sOutput;
 
-    const FinishedRunC past = run_to_end(m_sFolder, toolbox(),
-                                         std::string("--plugins '") + ZX_PLUGIN_FOLDER +
-                                             "' play doc.json --from 5000T --to 256T",
-                                         "SDL_AUDIODRIVER=dummy", 30.0);
+    const FinishedRunC past = run_to_end(
+        m_sFolder, {toolbox(), "--plugins", ZX_PLUGIN_FOLDER, "play", "doc.json", "--from", "5000T", "--to", "256T"},
+        {{"SDL_AUDIODRIVER", "dummy"}}, 30.0);
     EXPECT_EQ(past.m_iCode, 0) << past.m_sOutput;
     EXPECT_NE(past.m_sOutput.find("zorbanex play: --from \"5000T\" (tick 5000) lies past the end of the document "
                                   "(4096 ticks, 00:08.000); playing from the start\n"),

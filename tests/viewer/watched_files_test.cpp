@@ -1,12 +1,16 @@
 // What `play --watch` watches: the document and the picture files its JSON
-// reads, each in its own folder; changes to other files go unseen.
+// reads, each in its own folder; changes to other files go unseen. inotify
+// tells at once, Windows a moment later: a change must show within 2 s, and
+// "nothing" means nothing during 300 ms.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "foundation/file_path.h"
+#include "tests/support/test_program.h"
 #include "toolkit/session/tool_session.h"
 #include "toolkit/session/document_source.h"
 #include "viewer/file_watcher.h"
@@ -17,19 +21,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool changed_within(FileWatcherC& watcher, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        if (watcher.poll_changed())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+bool seen(FileWatcherC& watcher) { return changed_within(watcher, std::chrono::milliseconds(2000)); }
+bool quiet(FileWatcherC& watcher) { return !changed_within(watcher, std::chrono::milliseconds(300)); }
+
+std::string text(const fs::path& path) { return zx::path_text(path); }
+
 class WatchedFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_rFolder = fs::temp_directory_path() / ("zx-watch-" + std::to_string(::getpid()));
+        m_rFolder = fs::temp_directory_path() / ("zx-watch-" + std::to_string(zxtest::process_id()));
         fs::remove_all(m_rFolder);
         fs::create_directories(m_rFolder / "pictures");
     }
     void TearDown() override { fs::remove_all(m_rFolder); }
 
-    static void write(const fs::path& path, const std::string& text)
+    static void write(const fs::path& path, const std::string& contents)
     {
-        std::ofstream(path, std::ios::binary) << text;
+        std::ofstream(path, std::ios::binary) << contents;
     }
 
     fs::path m_rFolder;
@@ -48,33 +68,33 @@ TEST_F(WatchedFilesTest, WatcherSeesEveryWatchedFileAndNoOther)
     write(document, "{}");
     write(picture, "x");
     std::string why;
-    auto watcher = FileWatcherC::create({document.string(), picture.string(), later.string()}, &why);
+    auto watcher = FileWatcherC::create({text(document), text(picture), text(later)}, &why);
     ASSERT_NE(watcher, nullptr) << why;
     EXPECT_EQ(why, "");
-    EXPECT_FALSE(watcher->poll_changed());
+    EXPECT_TRUE(quiet(*watcher));
 
     write(m_rFolder / "other.txt", "y");
     write(m_rFolder / "pictures" / "other.jpg", "y");
-    EXPECT_FALSE(watcher->poll_changed()) << "files nobody watches";
+    EXPECT_TRUE(quiet(*watcher)) << "files nobody watches";
 
     write(picture, "xx");
-    EXPECT_TRUE(watcher->poll_changed());
-    EXPECT_FALSE(watcher->poll_changed()) << "seen once";
+    EXPECT_TRUE(seen(*watcher));
+    EXPECT_TRUE(quiet(*watcher)) << "seen once";
 
     write(m_rFolder / "doc.json.new", "{ }");
     fs::rename(m_rFolder / "doc.json.new", document);
-    EXPECT_TRUE(watcher->poll_changed());
+    EXPECT_TRUE(seen(*watcher));
 
     write(later, "z");
-    EXPECT_TRUE(watcher->poll_changed());
+    EXPECT_TRUE(seen(*watcher));
 
     // A picture folder that cannot be watched is said and left out; the
     // document's own folder must be watchable.
     const fs::path nowhere = m_rFolder / "missing" / "a.jpg";
-    watcher = FileWatcherC::create({document.string(), nowhere.string()}, &why);
+    watcher = FileWatcherC::create({text(document), text(nowhere)}, &why);
     ASSERT_NE(watcher, nullptr);
-    EXPECT_NE(why.find("cannot watch \"" + nowhere.parent_path().string() + "\""), std::string::npos) << why;
-    watcher = FileWatcherC::create({nowhere.string(), document.string()}, &why);
+    EXPECT_NE(why.find("cannot watch \"" + text(nowhere.parent_path()) + "\""), std::string::npos) << why;
+    watcher = FileWatcherC::create({text(nowhere), text(document)}, &why);
     EXPECT_EQ(watcher, nullptr);
     EXPECT_NE(why.find("cannot watch"), std::string::npos) << why;
 }
@@ -89,21 +109,21 @@ TEST_F(WatchedFilesTest, DocumentSourceNamesThePicturesItRead)
         return R"({"format":"zorbanex-document","format_version":1,"files":[
             {"label":"a.jpg","class_name":"JPG Image","body":{"source":")" + source + R"("}}]})";
     };
-    DocumentSourceC source(document.string());
-    EXPECT_EQ(source.files_read(), (std::vector<std::string>{document.string()}));
+    DocumentSourceC source(text(document));
+    EXPECT_EQ(source.files_read(), (std::vector<std::string>{text(document)}));
     zx::tools::ToolSessionC session;
 
     write(document, picture_json("pictures/missing.jpg"));
     EXPECT_THROW(source.read(session.registry()), std::exception);
     EXPECT_EQ(source.files_read(),
-              (std::vector<std::string>{document.string(), (m_rFolder / "pictures/missing.jpg").string()}));
+              (std::vector<std::string>{text(document), text(m_rFolder / "pictures/missing.jpg")}));
 
     write(m_rFolder / "pictures" / "a.jpg", "not a picture");
     write(document, picture_json("pictures/a.jpg"));
     EXPECT_THROW(source.read(session.registry()), std::exception);
     EXPECT_EQ(source.files_read(),
-              (std::vector<std::string>{document.string(), (m_rFolder / "pictures/a.jpg").string()}));
+              (std::vector<std::string>{text(document), text(m_rFolder / "pictures/a.jpg")}));
 
-    DocumentSourceC packed((m_rFolder / "doc.dmo").string());
-    EXPECT_EQ(packed.files_read(), (std::vector<std::string>{(m_rFolder / "doc.dmo").string()}));
+    DocumentSourceC packed(text(m_rFolder / "doc.dmo"));
+    EXPECT_EQ(packed.files_read(), (std::vector<std::string>{text(m_rFolder / "doc.dmo")}));
 }
