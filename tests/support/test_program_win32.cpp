@@ -88,11 +88,18 @@ bool ProgramC::start(const std::vector<std::string>& argv, const ProgramOptionsC
     startup.hStdError = error;
     PROCESS_INFORMATION process = {};
     const std::wstring folder = zx::utf8_to_wide(options.m_sFolder);
-    const BOOL started =
-        input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE && error != INVALID_HANDLE_VALUE &&
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                       folder.empty() ? nullptr : folder.c_str(), &startup, &process);
-    const DWORD failure = GetLastError();
+    BOOL started = FALSE;
+    DWORD failure = ERROR_INVALID_HANDLE;
+    // Wine, busy with many starts at once, now and then refuses one with an
+    // internal error that a second try does not meet.
+    for (int attempt = 0; attempt < 3 && !started && (attempt == 0 || failure == ERROR_INTERNAL_ERROR); ++attempt) {
+        if (attempt > 0)
+            Sleep(200);
+        started = input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE && error != INVALID_HANDLE_VALUE &&
+                  CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                 environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+        failure = started ? ERROR_SUCCESS : GetLastError();
+    }
     for (const HANDLE h : {input, output, error == output ? INVALID_HANDLE_VALUE : error})
         if (h != INVALID_HANDLE_VALUE)
             CloseHandle(h);
