@@ -56,6 +56,24 @@ protected:
 
     std::string path(const std::string& name) const { return zx::path_text(m_rFolder / zx::file_path(name)); }
 
+    // pack of a whole player from this folder's files: the given base and
+    // libraries, picture.ppm, flash.dmo and tune.mp3. `replace` swaps
+    // arguments in pairs (old, new). A player for this system gets
+    // --no-check, as its stand-in libraries would be loaded for the check.
+    RunC pack_player(const std::string& base, const std::string& fmod, const std::string& zug, bool forThisSystem,
+                     const std::string& output, const std::vector<std::string>& replace = {})
+    {
+        std::vector<std::string> args = {"--plugins", zx::path_text(binary_dir()), "pack", "--base", path(base),
+                                         "--fmod", path(fmod), "--zug", path(zug), "--picture",
+                                         path("picture.ppm"), "--title", "kestrune II", "--demo", path("flash.dmo"),
+                                         "--music", path("tune.mp3"), "-o", path(output)};
+        for (size_t i = 0; i + 1 < replace.size(); i += 2)
+            *std::find(args.begin(), args.end(), replace[i]) = replace[i + 1];
+        if (forThisSystem)
+            args.push_back("--no-check");
+        return run_tool(args);
+    }
+
     // The folder's files, to see that a refusal changed none.
     std::map<std::string, BytesT> contents() const
     {
@@ -212,20 +230,14 @@ TEST_F(PackTest, MakesAWindowsPlayerFromAWindowsBase)
         for (int x = 0; x < 256; ++x)
             ppm += {char(x), char(y), char(x ^ y)};
     write_text(m_rFolder / "picture.ppm", ppm);
+#ifdef _WIN32
+    constexpr bool FOR_THIS_SYSTEM = true;
+#else
+    constexpr bool FOR_THIS_SYSTEM = false;
+#endif
     const auto pack_windows = [&](const std::string& base, const std::string& output,
                                   const std::vector<std::string>& replace = {}) {
-        std::vector<std::string> args = {"--plugins", zx::path_text(binary_dir()), "pack", "--base", path(base),
-                                         "--fmod", path("fmod.dll"), "--zug", path("zug.dll"), "--picture",
-                                         path("picture.ppm"), "--title", "kestrune II", "--demo", path("flash.dmo"),
-                                         "--music", path("tune.mp3"), "-o", path(output)};
-        for (size_t i = 0; i + 1 < replace.size(); i += 2)
-            *std::find(args.begin(), args.end(), replace[i]) = replace[i + 1];
-#ifdef _WIN32
-        // Here the player is for this system, and the stand-in libraries
-        // would be loaded for the check.
-        args.push_back("--no-check");
-#endif
-        return run_tool(args);
+        return pack_player(base, "fmod.dll", "zug.dll", FOR_THIS_SYSTEM, output, replace);
     };
 
     const RunC run = pack_windows("base.exe", "player.exe");
@@ -311,20 +323,14 @@ TEST_F(PackTest, MakesALinuxPlayerFromALinuxBase)
     std::string ppm = "P6\n2 1\n255\n";
     ppm += {char(0xff), 0, 0, 0, char(0xff), 0};
     write_text(m_rFolder / "picture.ppm", ppm);
+#ifdef _WIN32
+    constexpr bool FOR_THIS_SYSTEM = false;
+#else
+    constexpr bool FOR_THIS_SYSTEM = true;
+#endif
     const auto pack_linux = [&](const std::string& base, const std::string& output,
                                 const std::vector<std::string>& replace = {}) {
-        std::vector<std::string> args = {"--plugins", zx::path_text(binary_dir()), "pack", "--base", path(base),
-                                         "--fmod", path("fmod.so"), "--zug", path("zug.so"), "--picture",
-                                         path("picture.ppm"), "--title", "kestrune II", "--demo", path("flash.dmo"),
-                                         "--music", path("tune.mp3"), "-o", path(output)};
-        for (size_t i = 0; i + 1 < replace.size(); i += 2)
-            *std::find(args.begin(), args.end(), replace[i]) = replace[i + 1];
-#ifndef _WIN32
-        // Here the player is for this system, and the stand-in libraries
-        // would be loaded for the check.
-        args.push_back("--no-check");
-#endif
-        return run_tool(args);
+        return pack_player(base, "fmod.so", "zug.so", FOR_THIS_SYSTEM, output, replace);
     };
 
     const RunC run = pack_linux("linux-base", "player");
