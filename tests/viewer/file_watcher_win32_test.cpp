@@ -5,11 +5,10 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
+#include "tests/viewer/watch_wait.h"
 #include "viewer/file_watcher.h"
 
 using zx::viewer::FileWatcherC;
@@ -17,19 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool changed_within(FileWatcherC& watcher, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    do {
-        if (watcher.poll_changed())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
-}
-
-bool seen(FileWatcherC& watcher) { return changed_within(watcher, std::chrono::milliseconds(2000)); }
-bool quiet(FileWatcherC& watcher) { return !changed_within(watcher, std::chrono::milliseconds(300)); }
+using watchtest::quiet;
+using watchtest::seen;
 
 void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

@@ -4,13 +4,12 @@
 // "nothing" means nothing during 300 ms.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "foundation/file_path.h"
 #include "tests/support/test_program.h"
+#include "tests/viewer/watch_wait.h"
 #include "toolkit/session/tool_session.h"
 #include "toolkit/session/document_source.h"
 #include "viewer/file_watcher.h"
@@ -21,19 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool changed_within(FileWatcherC& watcher, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    do {
-        if (watcher.poll_changed())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
-}
-
-bool seen(FileWatcherC& watcher) { return changed_within(watcher, std::chrono::milliseconds(2000)); }
-bool quiet(FileWatcherC& watcher) { return !changed_within(watcher, std::chrono::milliseconds(300)); }
+using watchtest::quiet;
+using watchtest::seen;
 
 std::string text(const fs::path& path) { return zx::path_text(path); }
 
