@@ -19,6 +19,7 @@ constexpr size_t DATA_ENTRY_SIZE = 16;
 constexpr size_t SECTION_HEADER_SIZE = 40;
 constexpr uint32_t HIGH_BIT = 0x80000000u;
 constexpr uint32_t DATA_ALIGNMENT = 8;
+constexpr uint32_t FILE_ALIGNMENT_MAX = 0x10000;
 // Initialised data, readable.
 constexpr uint32_t RESOURCE_SECTION_FLAGS = 0x40000040;
 
@@ -229,6 +230,10 @@ bool PeResourceWriterC::apply(const std::vector<uint8_t>& base, std::vector<uint
     if (!power_of_two(sectionAlignment) || !power_of_two(fileAlignment))
         return refuse("its section or file alignment (" + pe_hex(sectionAlignment) + ", " + pe_hex(fileAlignment) +
                       ") is not a power of two");
+    // Programs align their file at most to 64 KiB; a larger alignment would
+    // only pad the file with up to that much again.
+    if (fileAlignment > FILE_ALIGNMENT_MAX)
+        return refuse("its file alignment (" + pe_hex(fileAlignment) + ") is above 64 KiB");
     PeResourceTreeC tree;
     const PeResourceStatusE status = tree.open(base.data(), base.size());
     if (status != PeResourceStatusE::OK && status != PeResourceStatusE::NO_RESOURCES)

@@ -518,6 +518,9 @@ TEST(PeResourceWriter, RefusesBasesItCannotExtend)
         {"damaged resources", [](B b) { set32(b, RESOURCE_DIRECTORY_AT, 0x7000); },
          "its resources cannot be read: resource tree damaged: directory outside every section"},
         {"no image", [](B b) { b[0x80] = 'N'; }, "not a usable x86-64 Windows program: no PE signature"},
+        // Would pad the output to a gibibyte.
+        {"file alignment of 1 GiB", [](B b) { set32(b, PeWriterC::OPTIONAL_HEADER_AT + 36, 0x40000000); },
+         "its file alignment (0x40000000) is above 64 KiB"},
     };
     for (const RowC& row : rows) {
         SCOPED_TRACE(row.m_pWhat);
