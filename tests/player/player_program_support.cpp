@@ -56,12 +56,7 @@ FinishedRunC run_to_end(const std::string& folder, const ArgsT& argv, const Envi
     ProgramRunC run(folder, argv, environment);
     FinishedRunC r;
     r.m_iCode = run.wait(seconds);
-    r.m_sOutput = run.output();
-#ifdef _WIN32
-    // Written in text mode: line ends as read on Linux.
-    for (size_t at = 0; (at = r.m_sOutput.find("\r\n", at)) != std::string::npos;)
-        r.m_sOutput.erase(at, 1);
-#endif
+    r.m_sOutput = zxtest::plain_lines(run.output());
     return r;
 }
 

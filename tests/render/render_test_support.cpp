@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "document/active_span.h"
 #include "document/device_set.h"
@@ -167,11 +168,7 @@ RunC run(const std::string& folder, const std::vector<std::string>& argv, const 
     options.m_rEnvironment = environment;
     options.m_bJoinError = true;
     RunC r = zxtest::run_program(argv, options, 120.0);
-#ifdef _WIN32
-    // Written in text mode.
-    for (size_t at = 0; (at = r.m_sOutput.find("\r\n", at)) != std::string::npos;)
-        r.m_sOutput.erase(at, 1);
-#endif
+    r.m_sOutput = zxtest::plain_lines(std::move(r.m_sOutput));
     return r;
 }
 

@@ -63,10 +63,7 @@ inline RunC run(const std::filesystem::path& program, const std::vector<std::str
     const zxtest::ProgramResultC r = zxtest::run_program(argv, options, 60.0);
     RunC result;
     result.m_i32Exit = r.m_iStatus;
-    // The probe's standard output on Windows is in text mode: CR LF.
-    for (const char c : r.m_sOutput)
-        if (c != '\r')
-            result.m_sOutput += c;
+    result.m_sOutput = zxtest::plain_lines(r.m_sOutput);
     return result;
 }
 

@@ -72,6 +72,15 @@ int ProgramC::wait(double seconds)
 std::string ProgramC::output() const { return read_text(m_sOutputPath); }
 std::string ProgramC::error() const { return m_sErrorPath.empty() ? std::string() : read_text(m_sErrorPath); }
 
+std::string plain_lines(std::string text)
+{
+#ifdef _WIN32
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+        text.erase(at, 1);
+#endif
+    return text;
+}
+
 ProgramResultC run_program(const std::vector<std::string>& argv, const ProgramOptionsC& options, double seconds)
 {
     ProgramResultC result;

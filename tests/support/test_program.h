@@ -69,6 +69,11 @@ ProgramResultC run_program(const std::vector<std::string>& argv, const ProgramOp
 // A program's file name: "name" on Linux, "name.exe" on Windows.
 std::string program_file(const std::string& name);
 
+// A program's text output with its line ends as on Linux: on Windows,
+// whose text streams end lines in "\r\n", those become "\n"; elsewhere
+// the text is left as it is.
+std::string plain_lines(std::string text);
+
 // Sets (a value) or removes (no value) a variable of the test process.
 void set_environment(const std::string& name, const std::optional<std::string>& value);
 

@@ -334,14 +334,8 @@ RunC run_tool(const std::vector<std::string>& args, const EnvironmentT& environm
     if (!input.empty())
         options.m_sInputPath = zx::path_text(scratch() / zx::file_path(input));
     const zxtest::ProgramResultC result = zxtest::run_program(argv, options, 120.0);
-    const auto text = [](std::string s) {
-#ifdef _WIN32
-        for (size_t at = s.find("\r\n"); at != std::string::npos; at = s.find("\r\n", at))
-            s.erase(at, 1);
-#endif
-        return s;
-    };
-    return RunC{result.m_iStatus, text(result.m_sOutput), text(result.m_sError), result.m_sOutput};
+    return RunC{result.m_iStatus, zxtest::plain_lines(result.m_sOutput), zxtest::plain_lines(result.m_sError),
+                result.m_sOutput};
 }
 
 } // namespace zxtools
