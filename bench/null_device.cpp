@@ -1,6 +1,6 @@
 #include "bench/null_device.h"
 
-#include "gldevice/graphics_device_base.h"
+#include "device/graphics_device_base.h"
 
 namespace zxbench {
 

@@ -1,3 +1,36 @@
+# zx_add_room(name [HEADERS_ONLY] [DEPENDS room...] [ALSO_INCLUDES room...]
+#             [LIBS lib...]): one room of the engine, an object library whose
+# objects the engine library (zx_engine) collects. DEPENDS names the rooms
+# below it that it uses; ALSO_INCLUDES a room on its own level whose headers
+# it may include. The layering check (cmake/CheckLayering.cmake) fails the
+# build when a file includes a room that is neither.
+function(zx_add_room name)
+  cmake_parse_arguments(ARG "HEADERS_ONLY" "" "DEPENDS;ALSO_INCLUDES;LIBS" ${ARGN})
+  if(ARG_HEADERS_ONLY)
+    add_library(zx_${name} INTERFACE)
+    set(scope INTERFACE)
+  else()
+    add_library(zx_${name} OBJECT)
+    set(scope PUBLIC)
+    set_property(GLOBAL APPEND PROPERTY ZX_ROOM_TARGETS zx_${name})
+  endif()
+  target_include_directories(zx_${name} ${scope} ${PROJECT_SOURCE_DIR})
+  foreach(room ${ARG_DEPENDS})
+    target_link_libraries(zx_${name} ${scope} zx_${room})
+  endforeach()
+  target_link_libraries(zx_${name} ${scope} ${ARG_LIBS})
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  zx_declare_layer(${name} ${dir} ${ARG_DEPENDS} ${ARG_ALSO_INCLUDES})
+endfunction()
+
+# zx_declare_layer(name folder room...): a folder whose includes the layering
+# check holds to the named rooms (and their own, transitively).
+function(zx_declare_layer name dir)
+  set_property(GLOBAL APPEND PROPERTY ZX_LAYERS ${name})
+  set_property(GLOBAL PROPERTY ZX_LAYER_${name}_DIR ${dir})
+  set_property(GLOBAL PROPERTY ZX_LAYER_${name}_USES ${ARGN})
+endfunction()
+
 # zx_link_engine(target): link the whole engine into an executable and export
 # its symbols, so plug-in libraries loaded at run time find the engine's code.
 function(zx_link_engine target)

@@ -68,10 +68,7 @@ install(FILES README.md toolkit/json/document_json.md DESTINATION ${ZX_INSTALL_D
 install(FILES docs/plugins.md DESTINATION ${ZX_INSTALL_DOC_DIR} COMPONENT dev)
 
 # The plug-in SDK: headers, the interface target, the helper and its exports.
-foreach(header ${ZX_SDK_HEADERS})
-  get_filename_component(folder ${header} DIRECTORY)
-  install(FILES ${header} DESTINATION ${ZX_INSTALL_INCLUDE_DIR}/${folder} COMPONENT dev)
-endforeach()
+install(DIRECTORY ${ZX_SDK_STAGE}/ DESTINATION ${ZX_INSTALL_INCLUDE_DIR} COMPONENT dev)
 install(TARGETS zx_plugin_sdk EXPORT ZorbanexTargets COMPONENT dev)
 install(EXPORT ZorbanexTargets NAMESPACE Zorbanex:: DESTINATION ${ZX_INSTALL_CMAKE_DIR} COMPONENT dev)
 configure_package_config_file(cmake/ZorbanexConfig.cmake.in

@@ -24,13 +24,19 @@ set(ZX_SDK_HEADERS
   foundation/frame_time.h
   foundation/shared_block.h
   foundation/types.h
-  gldevice/device_base.h
-  gldevice/graphics_device_base.h
-  gldevice/viewport_base.h
+  device/device_base.h
+  device/graphics_device_base.h
+  device/viewport_base.h
 )
 set(ZX_SDK_STAGE ${PROJECT_BINARY_DIR}/sdk/include/zorbanex)
 foreach(header ${ZX_SDK_HEADERS})
   configure_file(${PROJECT_SOURCE_DIR}/${header} ${ZX_SDK_STAGE}/${header} COPYONLY)
+endforeach()
+# Plug-ins written while the device interfaces sat beside the OpenGL driver
+# include them from gldevice/; those names lead to device/.
+foreach(header device_base.h graphics_device_base.h viewport_base.h)
+  file(CONFIGURE OUTPUT ${ZX_SDK_STAGE}/gldevice/${header}
+    CONTENT "// Moved: the device interfaces are in device/.\n#pragma once\n#include \"device/${header}\"\n")
 endforeach()
 
 add_library(zx_plugin_sdk INTERFACE)

@@ -10,7 +10,7 @@
 
 #include <png.h>
 
-#include "shell/ppm_picture.h"
+#include "resources/ppm_picture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "gldevice/device_base.h"
+#include "device/device_base.h"
 
 DeviceSetC::~DeviceSetC()
 {

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "shell/pe_resource_tree.h"
-#include "shell/pe_resource_writer.h"
+#include "resources/pe_resource_tree.h"
+#include "resources/pe_resource_writer.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/ppm_picture.h"
-#include "shell/resource_archive.h"
+#include "resources/ppm_picture.h"
+#include "resources/resource_archive.h"
 #include "shell/resource_export.h"
 
 namespace {

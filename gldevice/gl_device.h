@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "gldevice/device_window.h"
+#include "device/device_window.h"
 #include "gldevice/display_mode.h"
 #include "gldevice/gl_surface.h"
-#include "gldevice/graphics_device_base.h"
+#include "device/graphics_device_base.h"
 
 class GLDeviceWindowC;
 class GLDrawHelperC;

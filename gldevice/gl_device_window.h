@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "gldevice/device_window.h"
+#include "device/device_window.h"
 
 class GLDeviceC;
 class GLSurfaceC;

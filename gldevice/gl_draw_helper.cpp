@@ -11,7 +11,7 @@
 #include "foundation/chunk_status.h"
 #include "gldevice/bitmap_font.h"
 #include "gldevice/gl_device.h"
-#include "gldevice/viewport_base.h"
+#include "device/viewport_base.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "gldevice/draw_helper_base.h"
+#include "device/draw_helper_base.h"
 
 class GLDeviceC;
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "gldevice/viewport_base.h"
+#include "device/viewport_base.h"
 
 class GLViewportC : public ViewportBaseC {
 public:

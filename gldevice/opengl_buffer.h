@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "gldevice/render_buffer_base.h"
+#include "device/render_buffer_base.h"
 
 class GLDeviceC;
 class GLViewportC;

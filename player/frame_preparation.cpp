@@ -19,7 +19,7 @@
 #include "document/layer.h"
 #include "document/scene.h"
 #include "foundation/frame_time.h"
-#include "gldevice/graphics_device_base.h"
+#include "device/graphics_device_base.h"
 
 namespace {
 

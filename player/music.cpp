@@ -3,7 +3,7 @@
 
 #include "foundation/debug_sink.h"
 #include "foundation/message_sink.h"
-#include "shell/sound_binding.h"
+#include "sound/sound_binding.h"
 
 #include <chrono>
 

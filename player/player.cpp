@@ -18,7 +18,7 @@
 #include "foundation/frame_time.h"
 #include "foundation/memory_chunk_reader.h"
 #include "foundation/message_sink.h"
-#include "gldevice/device_base.h"
+#include "device/device_base.h"
 
 namespace {
 

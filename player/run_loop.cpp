@@ -13,9 +13,9 @@
 #include "document/scene.h"
 #include "foundation/frame_time.h"
 #include "foundation/message_sink.h"
-#include "gldevice/device_window.h"
-#include "gldevice/graphics_device_base.h"
-#include "gldevice/viewport_base.h"
+#include "device/device_window.h"
+#include "device/graphics_device_base.h"
+#include "device/viewport_base.h"
 #include "player/music.h"
 
 bool PlayerC::begin_run()

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "shell/dialog_layout.h"
-#include "shell/dialog_picture.h"
+#include "resources/dialog_picture.h"
 
 namespace zx {
 

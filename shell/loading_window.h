@@ -24,7 +24,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/dialog_picture.h"
+#include "resources/dialog_picture.h"
 
 namespace zx {
 

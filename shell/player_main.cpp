@@ -18,17 +18,17 @@
 #include "player/player.h"
 #include "shell/command_line.h"
 #include "shell/cursor.h"
-#include "shell/dib_picture.h"
+#include "resources/dib_picture.h"
 #include "shell/display.h"
 #include "shell/fatal_error.h"
 #include "shell/loading_window.h"
 #include "shell/message_presenter.h"
-#include "shell/ppm_picture.h"
+#include "resources/ppm_picture.h"
 #include "shell/resource_export.h"
-#include "shell/resources.h"
+#include "resources/resources.h"
 #include "shell/setup_dialog.h"
 #include "shell/setup_override.h"
-#include "shell/sound_binding.h"
+#include "sound/sound_binding.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/resources.h"
+#include "resources/resources.h"
 
 namespace zx {
 

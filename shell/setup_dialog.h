@@ -17,7 +17,7 @@
 #include <string>
 
 #include "shell/dialog_capture.h"
-#include "shell/dialog_picture.h"
+#include "resources/dialog_picture.h"
 #include "shell/resolution_table.h"
 
 namespace zx {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/sound_binding.h"
+#include "sound/sound_binding.h"
 
 namespace zx::viewer {
 

@@ -1,9 +1,9 @@
 // The viewer's overlay: see overlay.h.
 #include "viewer/overlay.h"
 
-#include "gldevice/draw_helper_base.h"
-#include "gldevice/graphics_device_base.h"
-#include "gldevice/viewport_base.h"
+#include "device/draw_helper_base.h"
+#include "device/graphics_device_base.h"
+#include "device/viewport_base.h"
 
 namespace zx::viewer {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/sound_binding.h"
+#include "sound/sound_binding.h"
 #include "toolkit/session/plugin_search.h"
 
 class PlayerC;

@@ -18,7 +18,7 @@
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/file_path.h"
-#include "gldevice/device_base.h"
+#include "device/device_base.h"
 
 namespace {
 

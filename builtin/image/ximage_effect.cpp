@@ -18,8 +18,8 @@
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/load_scope.h"
-#include "gldevice/device_base.h"
-#include "gldevice/viewport_base.h"
+#include "device/device_base.h"
+#include "device/viewport_base.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/load_scope.h"
-#include "gldevice/draw_helper_base.h"
-#include "gldevice/graphics_device_base.h"
-#include "gldevice/viewport_base.h"
+#include "device/draw_helper_base.h"
+#include "device/graphics_device_base.h"
+#include "device/viewport_base.h"
 
 namespace {
 

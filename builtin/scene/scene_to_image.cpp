@@ -14,9 +14,9 @@
 #include "document/scene.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
-#include "gldevice/graphics_device_base.h"
-#include "gldevice/render_buffer_base.h"
-#include "gldevice/viewport_base.h"
+#include "device/graphics_device_base.h"
+#include "device/render_buffer_base.h"
+#include "device/viewport_base.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "document/param_list_group.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
-#include "gldevice/graphics_device_base.h"
-#include "gldevice/viewport_base.h"
+#include "device/graphics_device_base.h"
+#include "device/viewport_base.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "document/device_set.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
-#include "gldevice/graphics_device_base.h"
-#include "gldevice/viewport_base.h"
+#include "device/graphics_device_base.h"
+#include "device/viewport_base.h"
 
 ZugEffectBaseC::~ZugEffectBaseC()
 {

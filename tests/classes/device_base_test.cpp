@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/chunk_status.h"
-#include "gldevice/device_base.h"
-#include "gldevice/draw_helper_base.h"
-#include "gldevice/graphics_device_base.h"
-#include "gldevice/render_buffer_base.h"
-#include "gldevice/viewport_base.h"
+#include "device/device_base.h"
+#include "device/draw_helper_base.h"
+#include "device/graphics_device_base.h"
+#include "device/render_buffer_base.h"
+#include "device/viewport_base.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "foundation/library_names.h"
 #include "foundation/memory_chunk_reader.h"
 #include "foundation/memory_chunk_writer.h"
-#include "gldevice/device_base.h"
+#include "device/device_base.h"
 
 #ifdef _WIN32
 #include <windows.h>

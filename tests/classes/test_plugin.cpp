@@ -18,7 +18,7 @@
 #include "classes/plugin_api.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
-#include "gldevice/device_base.h"
+#include "device/device_base.h"
 
 #ifndef ZX_TEST_PLUGIN_VERSION
 #define ZX_TEST_PLUGIN_VERSION PLUGIN_API_VERSION

@@ -15,9 +15,9 @@
 #include "document/effect.h"
 #include "document/importable.h"
 #include "foundation/memory_chunk_writer.h"
-#include "gldevice/draw_helper_base.h"
-#include "gldevice/graphics_device_base.h"
-#include "gldevice/viewport_base.h"
+#include "device/draw_helper_base.h"
+#include "device/graphics_device_base.h"
+#include "device/viewport_base.h"
 
 class ImportListC;
 class SceneC;

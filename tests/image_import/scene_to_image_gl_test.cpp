@@ -21,7 +21,7 @@
 #include "document/param_group.h"
 #include "gl_import_support.h"
 #include "gldevice/opengl_buffer.h"
-#include "gldevice/viewport_base.h"
+#include "device/viewport_base.h"
 #include "nested_scene_support.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "classes/class_desc.h"
 #include "document/device_set.h"
 #include "foundation/chunk_status.h"
-#include "gldevice/graphics_device_base.h"
-#include "gldevice/render_buffer_base.h"
-#include "gldevice/viewport_base.h"
+#include "device/graphics_device_base.h"
+#include "device/render_buffer_base.h"
+#include "device/viewport_base.h"
 #include "import_test_support.h"
 #include "nested_scene_support.h"
 

@@ -21,10 +21,10 @@
 #include "foundation/file_path.h"
 #include "foundation/library_names.h"
 #include "shell/display.h"
-#include "shell/resource_archive.h"
+#include "resources/resource_archive.h"
 #ifdef _WIN32
 #include "classes/pe_image.h"
-#include "shell/pe_resource_writer.h"
+#include "resources/pe_resource_writer.h"
 #endif
 #include "tests/document/test_support.h"
 #include "tests/player/player_program_support.h"

@@ -21,7 +21,7 @@
 #include "foundation/debug_sink.h"
 #include "foundation/memory_chunk_reader.h"
 #include "foundation/message_sink.h"
-#include "gldevice/graphics_device_base.h"
+#include "device/graphics_device_base.h"
 #include "player/player.h"
 #include "tests/document/test_support.h"
 

@@ -16,8 +16,8 @@
 #include "document/layer.h"
 #include "document/scene.h"
 #include "foundation/file_path.h"
-#include "gldevice/graphics_device_base.h"
-#include "gldevice/viewport_base.h"
+#include "device/graphics_device_base.h"
+#include "device/viewport_base.h"
 #include "player/builtin_classes.h"
 
 namespace rendertest {

@@ -15,9 +15,9 @@
 
 #include "classes/pe_bytes.h"
 #include "pe_writer.h"
-#include "shell/dib_picture.h"
-#include "shell/pe_resource_tree.h"
-#include "shell/pe_resource_writer.h"
+#include "resources/dib_picture.h"
+#include "resources/pe_resource_tree.h"
+#include "resources/pe_resource_writer.h"
 #include "tiny_program.h"
 
 using namespace zx;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/resource_archive.h"
+#include "resources/resource_archive.h"
 
 using namespace zx;
 

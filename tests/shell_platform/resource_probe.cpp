@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/resources.h"
+#include "resources/resources.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
 #include "foundation/utf16.h"
-#include "shell/pe_resource_tree.h"
+#include "resources/pe_resource_tree.h"
 #endif
 
 namespace {

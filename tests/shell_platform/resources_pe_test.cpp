@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/pe_resource_writer.h"
-#include "shell/resources.h"
+#include "resources/pe_resource_writer.h"
+#include "resources/resources.h"
 #include "tests/shell_platform/resource_test_support.h"
 
 using namespace zx;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/resources.h"
+#include "resources/resources.h"
 #include "tests/shell_platform/resource_test_support.h"
 
 using namespace zx;

@@ -1,6 +1,6 @@
 #include "tiny_program.h"
 
-#include "shell/pe_resource_writer.h"
+#include "resources/pe_resource_writer.h"
 
 namespace zx::test {
 

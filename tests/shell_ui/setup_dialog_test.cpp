@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "shell/dialog_window.h"
+#include "shell/dialog_window_sdl.h"
 #include "shell/display.h"
 #include "shell/setup_dialog.h"
 #include "tests/shell_ui/setup_dialog_steps.h"

@@ -10,7 +10,7 @@
 #include "foundation/debug_sink.h"
 #include "foundation/message_sink.h"
 #include "player/music.h"
-#include "shell/sound_binding.h"
+#include "sound/sound_binding.h"
 #include "sound_test_support.h"
 
 using namespace zx;

@@ -6,7 +6,7 @@
 
 #include "fake_fsound.h"
 #include "foundation/debug_sink.h"
-#include "shell/sound_binding.h"
+#include "sound/sound_binding.h"
 #include "sound_test_support.h"
 
 using namespace zx;

@@ -13,9 +13,9 @@
 #include <map>
 
 #include "tiny_program.h"
-#include "shell/dib_picture.h"
-#include "shell/pe_resource_writer.h"
-#include "shell/resources.h"
+#include "resources/dib_picture.h"
+#include "resources/pe_resource_writer.h"
+#include "resources/resources.h"
 #include "tools_test_support.h"
 
 using namespace zxtools;

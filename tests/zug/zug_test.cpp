@@ -21,7 +21,7 @@
 #include "foundation/memory_chunk_writer.h"
 #include "gldevice/gl_device.h"
 #include "gldevice/gl_device_desc.h"
-#include "gldevice/viewport_base.h"
+#include "device/viewport_base.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "document/scene.h"
 #include "foundation/file_path.h"
 #include "foundation/memory_chunk_writer.h"
-#include "gldevice/device_base.h"
+#include "device/device_base.h"
 #include "toolkit/json/block_ptr.h"
 #include "toolkit/json/build_context.h"
 #include "toolkit/json/byte_text.h"

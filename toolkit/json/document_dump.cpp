@@ -10,7 +10,7 @@
 #include "document/import_list.h"
 #include "document/importable.h"
 #include "foundation/chunk_status.h"
-#include "gldevice/device_base.h"
+#include "device/device_base.h"
 #include "player/player.h"
 #include "toolkit/json/byte_text.h"
 #include "toolkit/json/document_format.h"

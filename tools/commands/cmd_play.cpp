@@ -37,7 +37,7 @@
 #include "shell/display.h"
 #include "shell/message_presenter.h"
 #include "shell/setup_override.h"
-#include "shell/sound_binding.h"
+#include "sound/sound_binding.h"
 #include "tools/commands/commands.h"
 #include "toolkit/render/render_options.h"
 #include "toolkit/render/soundtrack.h"

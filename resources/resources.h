@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/pe_resource_tree.h"
-#include "shell/resource_archive.h"
+#include "resources/pe_resource_tree.h"
+#include "resources/resource_archive.h"
 
 namespace zx {
 

@@ -1,5 +1,5 @@
 // Sound-library pointers and their traced wrappers; see sound_binding.h.
-#include "shell/sound_binding.h"
+#include "sound/sound_binding.h"
 
 #include "foundation/debug_sink.h"
 

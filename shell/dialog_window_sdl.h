@@ -21,7 +21,7 @@
 
 #include "shell/dialog_capture.h"
 #include "shell/dialog_layout.h"
-#include "shell/dialog_picture.h"
+#include "resources/dialog_picture.h"
 
 namespace zx {
 

@@ -6,7 +6,7 @@
 
 #include "foundation/debug_sink.h"
 #include "shell/deferred_messages.h"
-#include "shell/dialog_window.h"
+#include "shell/dialog_window_sdl.h"
 #include "shell/display.h"
 #include "shell/load_worker.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "foundation/types.h"
-#include "gldevice/device_base.h"
+#include "device/device_base.h"
 
 class BitmapFontC;
 

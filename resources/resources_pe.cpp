@@ -3,7 +3,7 @@
 // the process), so lookups hand out pointers into the loaded image, as
 // LoadResource does. Program files on disk are mapped read-only through a
 // file mapping; the mapping keeps the file from being changed while open.
-#include "shell/resources.h"
+#include "resources/resources.h"
 
 #include <windows.h>
 

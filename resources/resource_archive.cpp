@@ -3,7 +3,7 @@
 // that cannot wrap) before an entry is handed out, and counts are bounded by
 // the directory's own size, so a damaged archive costs at most a few
 // allocations the size of its directory.
-#include "shell/resource_archive.h"
+#include "resources/resource_archive.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // one that may end in an archive, reading either, and moving the object.
 // Mapping and unmapping files are the back ends' (resources_elf.cpp,
 // resources_pe.cpp).
-#include "shell/resources.h"
+#include "resources/resources.h"
 
 #include "classes/pe_bytes.h"
 

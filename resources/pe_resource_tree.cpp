@@ -1,7 +1,7 @@
 // Resource tree reader. The tree has a fixed depth, so it is walked with
 // three nested loops and never follows an offset found at the language
 // level: a table pointing at itself or at an ancestor cannot make it loop.
-#include "shell/pe_resource_tree.h"
+#include "resources/pe_resource_tree.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "shell/dib_picture.h"
+#include "resources/dib_picture.h"
 
 #include "classes/pe_bytes.h"
 

@@ -2,7 +2,7 @@
 // /proc/self/exe (also when it was started through a link or renamed) and
 // mapped with mmap, private and read-only. The kernel refuses writes to a
 // running executable, so the program's own mapping cannot change under us.
-#include "shell/resources.h"
+#include "resources/resources.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 // entries, the names, and the data, each datum at an 8-byte boundary.
 // Offsets inside the tree count from the section's start; data entries hold
 // RVAs, which is why the section is built for the place it will take.
-#include "shell/pe_resource_writer.h"
+#include "resources/pe_resource_writer.h"
 
 #include <algorithm>
 

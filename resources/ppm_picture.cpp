@@ -1,4 +1,4 @@
-#include "shell/ppm_picture.h"
+#include "resources/ppm_picture.h"
 
 #include <cctype>
 

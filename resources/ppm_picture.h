@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/dialog_picture.h"
+#include "resources/dialog_picture.h"
 
 namespace zx {
 

@@ -2,7 +2,7 @@
 // own SDL back end reads the global mouse state, which events pushed into
 // the queue do not move; this file feeds ImGui from the events instead and
 // uses only ImGui's fixed-function OpenGL renderer.
-#include "shell/dialog_window.h"
+#include "shell/dialog_window_sdl.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>

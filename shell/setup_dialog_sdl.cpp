@@ -3,7 +3,7 @@
 // dropped down they only fold it up.
 #include "shell/setup_dialog.h"
 
-#include "shell/dialog_window.h"
+#include "shell/dialog_window_sdl.h"
 
 namespace zx {
 

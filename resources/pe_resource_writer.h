@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/pe_resource_tree.h"
+#include "resources/pe_resource_tree.h"
 
 namespace zx {
 

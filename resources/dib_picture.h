@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/dialog_picture.h"
+#include "resources/dialog_picture.h"
 
 namespace zx {
 

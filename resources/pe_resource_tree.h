@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "classes/pe_image.h"
-#include "shell/resource_archive.h"
+#include "resources/resource_archive.h"
 
 namespace zx {
 

@@ -2,7 +2,7 @@
 // DeviceBaseC is the buffer's not-initialised mark (1 until `init` succeeds).
 #pragma once
 
-#include "gldevice/device_base.h"
+#include "device/device_base.h"
 
 class GraphicsDeviceBaseC;
 
