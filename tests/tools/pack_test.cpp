@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <map>
 
-#include "tiny_program.h"
+#include "tests/support/tiny_program.h"
 #include "shell/dib_picture.h"
 #include "shell/pe_resource_writer.h"
 #include "shell/resources.h"
