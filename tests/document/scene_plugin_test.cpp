@@ -86,48 +86,6 @@ protected:
 
 } // namespace
 
-// The table registers the scene importable first and "Scene Effect" last
-// ("Scene to Image" goes between them).
-TEST(ScenePlugin, Descriptors)
-{
-    const int32_t count = zx::scene_plugin_class_count();
-    ASSERT_GE(count, 2);
-    EXPECT_EQ(zx::scene_plugin_class(count), nullptr);
-    EXPECT_EQ(zx::scene_plugin_class(-1), nullptr);
-    struct CaseC {
-        int32_t index;
-        int32_t type;
-        ClassIdentC id;
-        uint32_t family;
-        const char* name;
-        const char* help;
-    };
-    const CaseC cases[] = {
-        {0, 5, CLASSID_SCENE, 0x2000000, "Scene", "int://SceneImport.html"},
-        {count - 1, 1, CLASSID_SCENE_EFFECT, 0x1000000, "Scene Effect", "int://SceneEffect.html"},
-    };
-    for (const CaseC& c : cases) {
-        PluginClass::ClassDescC* d = zx::scene_plugin_class(c.index);
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->get_class_type(), c.type);
-        EXPECT_EQ(d->get_class_id(), c.id);
-        EXPECT_EQ(d->get_super_class_id(), FamilyIdentC(c.family));
-        EXPECT_STREQ(d->get_name(), c.name);
-        EXPECT_STREQ(d->get_description(), c.name);
-        EXPECT_STREQ(d->get_help_file(), c.help);
-        EXPECT_STREQ(d->get_author(), zx::BUILD_AUTHOR);
-        EXPECT_STREQ(d->get_rights_notice(), zx::BUILD_RIGHTS);
-        EXPECT_STREQ(d->get_web_address(), zx::BUILD_WEB);
-        EXPECT_EQ(d->get_extension_count(), 0);
-        EXPECT_EQ(d->get_extension(0), nullptr);
-        EXPECT_EQ(d->get_required_device_count(), 0);
-        EXPECT_EQ(*d->get_required_device(0), CLASSID_NULL);
-        SharedBlockC* object = d->create();
-        ASSERT_NE(object, nullptr);
-        object->release();
-    }
-}
-
 TEST(SceneImport, Answers)
 {
     auto* imp = new SceneImportC();

@@ -452,32 +452,14 @@ TEST_F(SceneToImageTest, UndoCopiesAreNotRegisteredAndCopyTheFields)
     EXPECT_STREQ(m_rObjects.back()->get_file_name(), "original");
 }
 
-TEST(SceneToImageDescriptor, AnswersItsFixedValuesAndIsRegisteredWithTheScenePlugIn)
+// The descriptor's fixed values are in tests/classes/builtin_classes_test.cpp.
+TEST(SceneToImageDescriptor, CreatesAnObjectThatCountsAsAnInstance)
 {
-    PluginClass::ClassDescC* desc = scene_to_image_class_desc();
-    EXPECT_EQ(desc->get_class_type(), 4);
-    EXPECT_EQ(desc->get_class_id(), ClassIdentC(0, 12));
-    EXPECT_EQ(desc->get_super_class_id(), FamilyIdentC(FAMILY_IMAGE));
-    EXPECT_STREQ(desc->get_name(), "Scene to Image");
-    EXPECT_STREQ(desc->get_description(), "Scene to Image");
-    EXPECT_STREQ(desc->get_help_file(), "int://SceneToImageImport.html");
-    EXPECT_STREQ(desc->get_author(), zx::BUILD_AUTHOR);
-    EXPECT_STREQ(desc->get_rights_notice(), zx::BUILD_RIGHTS);
-    EXPECT_STREQ(desc->get_web_address(), zx::BUILD_WEB);
-    EXPECT_EQ(desc->get_extension_count(), 0);
-    EXPECT_EQ(desc->get_extension(0), nullptr);
-    EXPECT_EQ(desc->get_required_device_count(), 0);
-    EXPECT_EQ(*desc->get_required_device(0), CLASSID_NULL);
-
-    ObjectP made(static_cast<SceneToImageC*>(desc->create()));
+    ObjectP made(static_cast<SceneToImageC*>(scene_to_image_class_desc()->create()));
     EXPECT_EQ(SceneToImageC::get_instance_count(), 1);
     EXPECT_EQ(made->get_buffer_index(), -1);
     made.reset();
     EXPECT_EQ(SceneToImageC::get_instance_count(), 0);
-
-    // Between "Scene" and "Scene Effect" in the plug-in's table.
-    ASSERT_EQ(zx::scene_plugin_class_count(), 3);
-    EXPECT_EQ(zx::scene_plugin_class(1), desc);
 }
 
 } // namespace

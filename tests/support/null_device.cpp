@@ -40,7 +40,7 @@ bool NullDeviceC::init_device(void*, void*, int32_t, int32_t mode, int32_t width
                               int32_t bitsPerPixel, DeviceNotifyC*)
 {
     record("init_device", number_text({double(mode), double(width), double(height), double(bitsPerPixel)}));
-    m_rView.reset(width, height);
+    m_rView.set_area(0, 0, width, height);
     return true;
 }
 
@@ -80,7 +80,7 @@ void NullDeviceC::pop_state() { record("pop_state"); }
 void NullDeviceC::set_size(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     record("set_size", number_text({double(x), double(y), double(width), double(height)}));
-    m_rView.set_dimension(x, y, width, height);
+    m_rView.set_area(x, y, width, height);
 }
 
 RenderBufferBaseC* NullDeviceC::create_buffer()

@@ -81,10 +81,7 @@ void NullViewportC::set_pixel_aspect(float aspect)
 
 void NullViewportC::set_dimension(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    m_i32X = x;
-    m_i32Y = y;
-    m_i32Width = width;
-    m_i32Height = height;
+    set_area(x, y, width, height);
     record("set_dimension", number_text({double(x), double(y), double(width), double(height)}));
 }
 
@@ -102,12 +99,18 @@ void NullViewportC::set_layout(const Box2C& box)
 
 void NullViewportC::apply() { record("apply"); }
 
+void NullViewportC::set_area(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    m_i32X = x;
+    m_i32Y = y;
+    m_i32Width = width;
+    m_i32Height = height;
+}
+
 void NullViewportC::reset(int32_t width, int32_t height)
 {
     m_rLayout = m_rViewport = Box2C(Vec2C(0, 0), Vec2C(float(width), float(height)));
-    m_i32X = m_i32Y = 0;
-    m_i32Width = width;
-    m_i32Height = height;
+    set_area(0, 0, width, height);
 }
 
 } // namespace zxtest

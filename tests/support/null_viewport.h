@@ -1,9 +1,10 @@
 // NullViewportC: the viewport of the null graphics device and of its
 // buffers. Keeps the layout box, the viewport box and the drawing area's
 // size and converts between layout units and pixels as the OpenGL viewport
-// does; the projections set nothing, they are only recorded. Every change
-// goes to the call record as "<name> <call> <arguments>"; the getters and
-// conversions are not recorded.
+// does; the projections set nothing, they are only recorded. Every call
+// that changes something goes to the call record as "<name> <call>
+// <arguments>"; the getters and conversions, and what its owner does to it
+// (the area's size), are not recorded.
 //
 // Owned by its device or buffer, which names it ("viewport", "buffer
 // 512x512 viewport"). Starts as the document default: both boxes
@@ -48,7 +49,10 @@ public:
 
     const std::string& get_name() const { return m_sName; }
     void set_name(std::string name) { m_sName = std::move(name); }
-    // Without recording: what a buffer does to its own view on `init`.
+    // Without recording, as the owner's own doing: the drawing area (the
+    // device's init_device and set_size) and, for a buffer's `init`, both
+    // boxes as well.
+    void set_area(int32_t x, int32_t y, int32_t width, int32_t height);
     void reset(int32_t width, int32_t height);
 
 private:
