@@ -25,6 +25,7 @@
 namespace {
 
 using importtest::NestedScenesC;
+using zxtest::record_call;
 using zxtest::take_calls;
 
 struct ReleaseC {
@@ -248,7 +249,9 @@ TEST_F(SceneToImageTest, EvaluateDrawsTheNestedSceneIntoItsBuffer)
 {
     // Effects start at 10: at time 100 each renders at 90, index 1 first.
     auto logged = [](const std::string& name) {
-        return [name](int32_t t, DeviceSetC*, FrameTimeC*) { zxtest::record_call("render " + name + " " + std::to_string(t)); };
+        return [name](int32_t t, DeviceSetC*, FrameTimeC*) {
+            record_call("render " + name + " " + std::to_string(t));
+        };
     };
     FileHandleC* file = m_rScenes.scene(640, 480, {logged("E0"), logged("E1")}, 10);
     NestedScenesC::scene_of(file)->set_layout_color(ColorC{0.25f, 0.5f, 0.75f, 1.0f});
@@ -276,12 +279,14 @@ TEST_F(SceneToImageTest, EvaluateDrawsTheNestedSceneIntoItsBuffer)
 
 TEST_F(SceneToImageTest, UninitialisedBufferIsGivenBackWithoutDrawing)
 {
-    SceneToImageC* a = object(m_rScenes.scene(64, 64, {[](int32_t, DeviceSetC*, FrameTimeC*) { zxtest::record_call("render"); }}));
+    SceneToImageC* a =
+        object(m_rScenes.scene(64, 64, {[](int32_t, DeviceSetC*, FrameTimeC*) { record_call("render"); }}));
     a->initialize(NOTIFY_START, &m_rDevices, nullptr);
     SceneToImageC::get_pool_buffer(0)->set_state(1);
     take_calls();
     a->evaluate(0, &m_rDevices, nullptr);
-    EXPECT_EQ(take_calls(), (std::vector<std::string>{"device set_render_target buffer 64x64", "device set_render_target none"}));
+    EXPECT_EQ(take_calls(),
+              (std::vector<std::string>{"device set_render_target buffer 64x64", "device set_render_target none"}));
 }
 
 TEST_F(SceneToImageTest, ANestedSceneThatShowsItselfIsNotDrawnAgain)

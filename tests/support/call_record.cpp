@@ -34,6 +34,11 @@ void record_call(std::string line)
         call_record().push_back(std::move(line));
 }
 
+void record_call(const std::string& subject, const char* call, const std::string& arguments)
+{
+    record_call(subject + " " + call + (arguments.empty() ? "" : " " + arguments));
+}
+
 std::vector<std::string> take_calls()
 {
     std::vector<std::string> out;

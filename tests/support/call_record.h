@@ -18,6 +18,8 @@ namespace zxtest {
 std::vector<std::string>& call_record();
 // Adds one line, unless recording is off.
 void record_call(std::string line);
+// Adds "<subject> <call>", and " <arguments>" when there are any.
+void record_call(const std::string& subject, const char* call, const std::string& arguments = {});
 // The record so far, which is emptied.
 std::vector<std::string> take_calls();
 // The lines whose subject - the first word, without a leading "~" - is one

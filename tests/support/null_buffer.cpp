@@ -40,11 +40,6 @@ NullBufferC::~NullBufferC()
     record_call("~" + m_sName);
 }
 
-void NullBufferC::record(const char* call, const std::string& arguments) const
-{
-    record_call(m_sName + " " + call + (arguments.empty() ? "" : " " + arguments));
-}
-
 DeviceBaseC* NullBufferC::get_interface(const FamilyIdentC& family)
 {
     return family == FamilyIdentC(FAMILY_VIEWPORT) ? &m_rView : nullptr;
@@ -53,7 +48,7 @@ DeviceBaseC* NullBufferC::get_interface(const FamilyIdentC& family)
 void NullBufferC::set_device(GraphicsDeviceBaseC* device)
 {
     NullDeviceC* taken = dynamic_cast<NullDeviceC*>(device);
-    record("set_device", taken ? "taken" : "refused");
+    record_call(m_sName, "set_device", taken ? "taken" : "refused");
     if (taken == m_pDevice)
         return;
     if (m_pDevice)
@@ -71,7 +66,7 @@ bool NullBufferC::init(int32_t mode, int32_t width, int32_t height)
     m_i32Height = height;
     m_sName = "buffer " + std::to_string(width) + "x" + std::to_string(height);
     m_rView.set_name(m_sName + " viewport");
-    record("init", std::to_string(mode));
+    record_call(m_sName, "init", std::to_string(mode));
     const int32_t limit = m_pDevice ? m_pDevice->get_buffer_limit() : 0;
     if (width <= 0 || height <= 0 || width > limit || height > limit) {
         set_state(1);
@@ -82,13 +77,16 @@ bool NullBufferC::init(int32_t mode, int32_t width, int32_t height)
     return true;
 }
 
-void NullBufferC::flush() { record("flush"); }
+void NullBufferC::flush() { record_call(m_sName, "flush"); }
 
-void NullBufferC::bind_texture(DeviceBaseC*, uint32_t flags) { record("bind_texture", std::to_string(flags)); }
+void NullBufferC::bind_texture(DeviceBaseC*, uint32_t flags)
+{
+    record_call(m_sName, "bind_texture", std::to_string(flags));
+}
 
 void NullBufferC::read_pixels(int32_t format, void* destination)
 {
-    record("read_pixels", std::to_string(format));
+    record_call(m_sName, "read_pixels", std::to_string(format));
     if (get_state() == 0 && destination)
         std::memset(destination, 0, bytes_per_pixel(format) * size_t(m_i32Width) * size_t(m_i32Height));
 }

@@ -48,8 +48,6 @@ public:
     void detach_device() { m_pDevice = nullptr; }
 
 private:
-    void record(const char* call, const std::string& arguments = {}) const;
-
     NullDeviceC* m_pDevice = nullptr;
     NullViewportC m_rView;
     std::string m_sName = "buffer 0x0";

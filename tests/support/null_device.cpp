@@ -22,10 +22,11 @@ const char* NullDeviceC::get_class_name()
     return m_rId == CLASSID_OPENGL_DEVICE ? "OpenGL Device Driver" : "Null Device";
 }
 
-void NullDeviceC::record(const char* call, const std::string& arguments) const
-{
-    record_call(std::string("device ") + call + (arguments.empty() ? "" : " " + arguments));
-}
+namespace {
+
+void record(const char* call, const std::string& arguments = {}) { record_call("device", call, arguments); }
+
+} // namespace
 
 DeviceBaseC* NullDeviceC::get_interface(const FamilyIdentC& family)
 {

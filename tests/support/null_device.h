@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "classes/class_desc.h"
@@ -71,8 +72,6 @@ public:
     void forget_buffer(NullBufferC* buffer);
 
 private:
-    void record(const char* call, const std::string& arguments = {}) const;
-
     ClassIdentC m_rId;
     NullViewportC m_rView;
     NullDrawHelperC m_rDraw;

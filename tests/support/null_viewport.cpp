@@ -17,11 +17,6 @@ NullViewportC::NullViewportC(std::string name)
 {
 }
 
-void NullViewportC::record(const char* call, const std::string& arguments) const
-{
-    record_call(m_sName + " " + call + (arguments.empty() ? "" : " " + arguments));
-}
-
 double NullViewportC::units_per_pixel_x() const
 {
     const double extent = std::fabs(static_cast<double>(m_rViewport.m_rSecond.x) - m_rViewport.m_rFirst.x);
@@ -36,18 +31,18 @@ double NullViewportC::units_per_pixel_y() const
 
 void NullViewportC::set_perspective(const Box2C& box, float fov, float aspect, float zNear, float zFar)
 {
-    record("set_perspective", box_text(box) + " " + number_text({fov, aspect, zNear, zFar}));
+    record_call(m_sName, "set_perspective", box_text(box) + " " + number_text({fov, aspect, zNear, zFar}));
 }
 
 void NullViewportC::set_ortho(const Box2C& box, float left, float right, float top, float bottom, float zNear,
                               float zFar)
 {
-    record("set_ortho", box_text(box) + " " + number_text({left, right, top, bottom, zNear, zFar}));
+    record_call(m_sName, "set_ortho", box_text(box) + " " + number_text({left, right, top, bottom, zNear, zFar}));
 }
 
 void NullViewportC::set_ortho_pixel(const Box2C& box, float zNear, float zFar)
 {
-    record("set_ortho_pixel", box_text(box) + " " + number_text({zNear, zFar}));
+    record_call(m_sName, "set_ortho_pixel", box_text(box) + " " + number_text({zNear, zFar}));
 }
 
 Vec2C NullViewportC::client_to_layout(const Vec2C& p)
@@ -76,28 +71,28 @@ Vec2C NullViewportC::delta_layout_to_client(const Vec2C& d)
 void NullViewportC::set_pixel_aspect(float aspect)
 {
     m_fPixelAspect = aspect;
-    record("set_pixel_aspect", number_text({aspect}));
+    record_call(m_sName, "set_pixel_aspect", number_text({aspect}));
 }
 
 void NullViewportC::set_dimension(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     set_area(x, y, width, height);
-    record("set_dimension", number_text({double(x), double(y), double(width), double(height)}));
+    record_call(m_sName, "set_dimension", number_text({double(x), double(y), double(width), double(height)}));
 }
 
 void NullViewportC::set_viewport(const Box2C& box)
 {
     m_rViewport = box;
-    record("set_viewport", box_text(box));
+    record_call(m_sName, "set_viewport", box_text(box));
 }
 
 void NullViewportC::set_layout(const Box2C& box)
 {
     m_rLayout = box;
-    record("set_layout", box_text(box));
+    record_call(m_sName, "set_layout", box_text(box));
 }
 
-void NullViewportC::apply() { record("apply"); }
+void NullViewportC::apply() { record_call(m_sName, "apply"); }
 
 void NullViewportC::set_area(int32_t x, int32_t y, int32_t width, int32_t height)
 {

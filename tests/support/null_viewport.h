@@ -56,7 +56,6 @@ public:
     void reset(int32_t width, int32_t height);
 
 private:
-    void record(const char* call, const std::string& arguments = {}) const;
     // Layout units per pixel (0 when the area or the box has no extent).
     double units_per_pixel_x() const;
     double units_per_pixel_y() const;
