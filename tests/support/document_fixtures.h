@@ -23,7 +23,8 @@ class SceneC;
 namespace zxtest {
 
 // An effect that records every initialize and render with its name and
-// local time ("init A 1", "render A 10"), and its destruction ("~A"). Body: chunk 0x1000 with the effect base part.
+// local time ("init A 1", "render A 10"), and its destruction ("~A").
+// Body: chunk 0x1000 with the effect base part.
 class RecordingEffectC : public EffectC {
 public:
     static const ClassIdentC CLASS_ID;
