@@ -33,7 +33,8 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
-#include "bench/null_device.h"
+#include "tests/support/call_record.h"
+#include "tests/support/null_device.h"
 #include "builtin/image/jpg_image.h"
 #include "classes/class_desc.h"
 #include "document/file_handle.h"
@@ -198,7 +199,8 @@ void load_document(benchmark::State& state, bool background)
     zx::MessageRecorderC messages; // a failure would show here, not on stderr
     JPGImageC::set_background_resampling(background);
     PlayerC player;
-    player.register_class(zxbench::null_device_desc());
+    zxtest::set_recording(false); // the device's record is not what is measured
+    player.register_class(zxtest::null_device_desc());
     player.register_class(jpg_image_class_desc());
     player.init(nullptr, false);
     double seconds = 0.0;

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "animation/param.h"
-#include "bench/null_device.h"
+#include "tests/support/call_record.h"
+#include "tests/support/null_device.h"
 #include "builtin/scene/scene_effect.h"
 #include "builtin/scene/scene_import.h"
 #include "classes/class_desc.h"
@@ -130,7 +131,8 @@ void BM_LoadDocument(benchmark::State& state)
     const GeneratedC& g = document(int32_t(state.range(0)));
     zx::MessageRecorderC messages; // a failure would show here, not on stderr
     PlayerC player;
-    player.register_class(zxbench::null_device_desc());
+    zxtest::set_recording(false); // the device's record is not what is measured
+    player.register_class(zxtest::null_device_desc());
     player.init(nullptr, false);
     for (auto _ : state) {
         const int32_t status = player.load_document_memory(g.m_rData.data(), uint32_t(g.m_rData.size()));
@@ -154,7 +156,8 @@ void BM_SaveDocument(benchmark::State& state)
     const GeneratedC& g = document(int32_t(state.range(0)));
     zx::MessageRecorderC messages;
     PlayerC player;
-    player.register_class(zxbench::null_device_desc());
+    zxtest::set_recording(false); // the device's record is not what is measured
+    player.register_class(zxtest::null_device_desc());
     player.init(nullptr, false);
     if (player.load_document_memory(g.m_rData.data(), uint32_t(g.m_rData.size())) != 0) {
         state.SkipWithError("load failed");

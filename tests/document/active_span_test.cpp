@@ -4,7 +4,7 @@
 
 #include "animation/anim_key.h"
 #include "document/active_span.h"
-#include "tests/document/test_support.h"
+#include "tests/support/document_fixtures.h"
 
 using namespace zxtest;
 

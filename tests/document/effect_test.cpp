@@ -4,7 +4,7 @@
 
 #include "document/active_span.h"
 #include "document/layer.h"
-#include "tests/document/test_support.h"
+#include "tests/support/document_fixtures.h"
 
 using namespace zxtest;
 

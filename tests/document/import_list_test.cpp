@@ -5,7 +5,7 @@
 
 #include "document/file_handle.h"
 #include "document/import_list.h"
-#include "tests/document/test_support.h"
+#include "tests/support/document_fixtures.h"
 
 using namespace zxtest;
 
@@ -13,7 +13,7 @@ namespace {
 
 class ImportListTest : public ::testing::Test {
 protected:
-    void SetUp() override { event_log().clear(); }
+    void SetUp() override { call_record().clear(); }
 };
 
 } // namespace
@@ -92,11 +92,11 @@ TEST_F(ImportListTest, DeleteWithoutRecorderKeepsObjects)
     list->add_file(new NamedImportableC("b"), nullptr);
     list->delete_file_handle(a);
     EXPECT_EQ(list->get_file_count(), 1);
-    EXPECT_TRUE(event_log().empty());
+    EXPECT_TRUE(call_record().empty());
     list->delete_file(5);
     EXPECT_EQ(list->get_file_count(), 1);
     list->release();
-    EXPECT_EQ(event_log(), std::vector<std::string>{"~file b"});
+    EXPECT_EQ(call_record(), std::vector<std::string>{"~file b"});
     a->get_importable()->release();
     a->release();
 }
@@ -153,17 +153,17 @@ TEST_F(ImportListTest, CopiesShareFilesAndReleaseEachOnce)
     auto* other = new ImportListC();
     other->add_file(new NamedImportableC("own"), nullptr);
     other->copy(list);
-    EXPECT_EQ(event_log(), std::vector<std::string>{"~file own"}) << "replaced by the copy";
+    EXPECT_EQ(call_record(), std::vector<std::string>{"~file own"}) << "replaced by the copy";
     EXPECT_EQ(other->get_file(2), list->get_file(2));
     // Copying back keeps what the list owned: it still releases its files.
     list->copy(duplicate);
-    event_log().clear();
+    call_record().clear();
 
     duplicate->release();
     other->release();
-    EXPECT_TRUE(event_log().empty()) << "copies release nothing";
+    EXPECT_TRUE(call_record().empty()) << "copies release nothing";
     list->release();
-    EXPECT_EQ(event_log(), (std::vector<std::string>{"~file a", "~file b"}));
+    EXPECT_EQ(call_record(), (std::vector<std::string>{"~file a", "~file b"}));
 }
 
 // Undo keeps the ownership: an undo copy taken and restored gives the live
@@ -175,7 +175,7 @@ TEST_F(ImportListTest, UndoRestoreKeepsOwnership)
     EditableBlockC* undo = list->make_undo_copy();
     list->restore(undo);
     undo->release();
-    EXPECT_TRUE(event_log().empty());
+    EXPECT_TRUE(call_record().empty());
     list->release();
-    EXPECT_EQ(event_log(), std::vector<std::string>{"~file a"});
+    EXPECT_EQ(call_record(), std::vector<std::string>{"~file a"});
 }

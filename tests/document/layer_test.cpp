@@ -7,7 +7,7 @@
 #include "document/active_span.h"
 #include "document/layer.h"
 #include "foundation/memory_chunk_reader.h"
-#include "tests/document/test_support.h"
+#include "tests/support/document_fixtures.h"
 
 using namespace zxtest;
 
@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         register_test_classes(m_rRegistry);
-        event_log().clear();
+        call_record().clear();
     }
     ClassRegistryC m_rRegistry;
 };
@@ -99,7 +99,7 @@ TEST_F(LayerTest, RenderOrderIsLastIndexFirst)
 {
     LayerC* layer = make_abc_layer();
     layer->render(10, nullptr, nullptr);
-    EXPECT_EQ(event_log(), (std::vector<std::string>{"render C 10", "render B 10", "render A 10"}));
+    EXPECT_EQ(call_record(), (std::vector<std::string>{"render C 10", "render B 10", "render A 10"}));
     layer->release();
 }
 
@@ -124,19 +124,19 @@ TEST_F(LayerTest, LocalTimesAndVisibility)
         {99, nullptr},
     };
     for (const CaseC& c : cases) {
-        event_log().clear();
+        call_record().clear();
         layer->render(c.time, nullptr, nullptr);
         if (c.event)
-            EXPECT_EQ(event_log(), std::vector<std::string>{c.event}) << c.time;
+            EXPECT_EQ(call_record(), std::vector<std::string>{c.event}) << c.time;
         else
-            EXPECT_TRUE(event_log().empty()) << c.time;
+            EXPECT_TRUE(call_record().empty()) << c.time;
     }
 
     // A layer whose span is never visible draws none of its effects.
     layer->get_active_span()->del_key(1);
-    event_log().clear();
+    call_record().clear();
     layer->render(100 + 2048, nullptr, nullptr);
-    EXPECT_TRUE(event_log().empty());
+    EXPECT_TRUE(call_record().empty());
     layer->release();
 }
 
@@ -195,7 +195,7 @@ TEST_F(LayerTest, UndoCopySharesDuplicateOwns)
     EXPECT_EQ(undo->get_effect(0), layer->get_effect(0));
     EXPECT_EQ(undo->get_active_span(), layer->get_active_span());
     undo->release();
-    EXPECT_TRUE(event_log().empty()); // nothing released
+    EXPECT_TRUE(call_record().empty()); // nothing released
 
     auto* dup = static_cast<LayerC*>(layer->duplicate());
     ASSERT_EQ(dup->get_effect_count(), 3);
@@ -204,7 +204,7 @@ TEST_F(LayerTest, UndoCopySharesDuplicateOwns)
     EXPECT_EQ(dup->get_effect(2)->get_layer(), dup);
     EXPECT_NE(dup->get_active_span(), layer->get_active_span());
     dup->release();
-    EXPECT_EQ(event_log(), (std::vector<std::string>{"~A", "~B", "~C"}));
+    EXPECT_EQ(call_record(), (std::vector<std::string>{"~A", "~B", "~C"}));
     EXPECT_STREQ(layer->get_effect(2)->get_name(), "C");
     layer->release();
 }

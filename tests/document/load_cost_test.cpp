@@ -23,7 +23,7 @@
 #include "document/layer.h"
 #include "document/param_list_group.h"
 #include "foundation/chunk_status.h"
-#include "tests/document/test_support.h"
+#include "tests/support/document_fixtures.h"
 
 using namespace zxtest;
 

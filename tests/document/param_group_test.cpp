@@ -6,7 +6,7 @@
 #include "animation/anim_track.h"
 #include "animation/param.h"
 #include "document/param_list_group.h"
-#include "tests/document/test_support.h"
+#include "tests/support/document_fixtures.h"
 
 using namespace zxtest;
 

@@ -16,7 +16,8 @@
 #include "document/param_list_group.h"
 #include "document/scene.h"
 #include "foundation/frame_time.h"
-#include "tests/document/test_support.h"
+#include "tests/support/document_fixtures.h"
+#include "tests/support/null_device.h"
 
 using namespace zxtest;
 
@@ -61,8 +62,8 @@ class ScenePluginTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        event_log().clear();
-        m_pDevice = new TestDeviceC();
+        call_record().clear();
+        m_pDevice = new NullDeviceC();
         m_rDevices.register_interface(m_pDevice);
     }
     // A nested 640 x 480 scene with a recording effect visible 0..100000.
@@ -79,53 +80,11 @@ protected:
 
     ImportListC m_rFiles;
     DeviceSetC m_rDevices;
-    TestDeviceC* m_pDevice = nullptr;
+    NullDeviceC* m_pDevice = nullptr;
     FrameTimeC m_rFrameTime{120, 4, 2};
 };
 
 } // namespace
-
-// The table registers the scene importable first and "Scene Effect" last
-// ("Scene to Image" goes between them).
-TEST(ScenePlugin, Descriptors)
-{
-    const int32_t count = zx::scene_plugin_class_count();
-    ASSERT_GE(count, 2);
-    EXPECT_EQ(zx::scene_plugin_class(count), nullptr);
-    EXPECT_EQ(zx::scene_plugin_class(-1), nullptr);
-    struct CaseC {
-        int32_t index;
-        int32_t type;
-        ClassIdentC id;
-        uint32_t family;
-        const char* name;
-        const char* help;
-    };
-    const CaseC cases[] = {
-        {0, 5, CLASSID_SCENE, 0x2000000, "Scene", "int://SceneImport.html"},
-        {count - 1, 1, CLASSID_SCENE_EFFECT, 0x1000000, "Scene Effect", "int://SceneEffect.html"},
-    };
-    for (const CaseC& c : cases) {
-        PluginClass::ClassDescC* d = zx::scene_plugin_class(c.index);
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->get_class_type(), c.type);
-        EXPECT_EQ(d->get_class_id(), c.id);
-        EXPECT_EQ(d->get_super_class_id(), FamilyIdentC(c.family));
-        EXPECT_STREQ(d->get_name(), c.name);
-        EXPECT_STREQ(d->get_description(), c.name);
-        EXPECT_STREQ(d->get_help_file(), c.help);
-        EXPECT_STREQ(d->get_author(), zx::BUILD_AUTHOR);
-        EXPECT_STREQ(d->get_rights_notice(), zx::BUILD_RIGHTS);
-        EXPECT_STREQ(d->get_web_address(), zx::BUILD_WEB);
-        EXPECT_EQ(d->get_extension_count(), 0);
-        EXPECT_EQ(d->get_extension(0), nullptr);
-        EXPECT_EQ(d->get_required_device_count(), 0);
-        EXPECT_EQ(*d->get_required_device(0), CLASSID_NULL);
-        SharedBlockC* object = d->create();
-        ASSERT_NE(object, nullptr);
-        object->release();
-    }
-}
 
 TEST(SceneImport, Answers)
 {
@@ -330,7 +289,7 @@ TEST_F(ScenePluginTest, NoNestedSceneGivesSmallBox)
     SceneEffectC* e = scene_effect(nullptr, Vec2C(2, 1));
     e->render(0, &m_rDevices, &m_rFrameTime);
     EXPECT_TRUE(same_box(e->get_bbox(), box(-50, -25, 50, 25)));
-    EXPECT_TRUE(m_pDevice->m_rViewport.m_rViewportsSet.empty());
+    EXPECT_TRUE(calls_of({"viewport"}).empty());
     e->release();
 }
 
@@ -353,20 +312,19 @@ TEST_F(ScenePluginTest, Geometry)
         {Vec2C(1, 1), Vec2C(320, 240), box(0, 0, 640, 480), box(0, 0, 640, 480), box(0, 0, 640, 480)},
     };
     for (const CaseC& c : cases) {
-        TestViewportC& vp = m_pDevice->m_rViewport;
-        vp.m_rViewportsSet.clear();
-        vp.m_rLayoutsSet.clear();
+        NullViewportC* vp = m_pDevice->get_view();
+        call_record().clear();
         SceneEffectC* e = scene_effect(nested, c.scale);
         static_cast<Vec2ParamC*>(e->get_default_param(DEFAULT_PARAM_POSITION))->set_value(0, c.position);
         e->render(0, &m_rDevices, &m_rFrameTime);
         EXPECT_TRUE(same_box(e->get_bbox(), c.bbox));
-        ASSERT_EQ(vp.m_rViewportsSet.size(), 2u);
-        ASSERT_EQ(vp.m_rLayoutsSet.size(), 2u);
-        EXPECT_TRUE(same_box(vp.m_rViewportsSet[0], c.viewport));
-        EXPECT_TRUE(same_box(vp.m_rLayoutsSet[0], c.layout));
-        // Restored afterwards.
-        EXPECT_TRUE(same_box(vp.m_rViewport, box(0, 0, 640, 480)));
-        EXPECT_TRUE(same_box(vp.m_rLayout, box(0, 0, 640, 480)));
+        // Set for the nested drawing, then restored.
+        EXPECT_EQ(calls_of({"viewport"}), (std::vector<std::string>{"viewport set_layout " + box_text(c.layout),
+                                                                     "viewport set_viewport " + box_text(c.viewport),
+                                                                     "viewport set_layout 0 0 640 480",
+                                                                     "viewport set_viewport 0 0 640 480"}));
+        EXPECT_TRUE(same_box(*vp->get_viewport(), box(0, 0, 640, 480)));
+        EXPECT_TRUE(same_box(*vp->get_layout(), box(0, 0, 640, 480)));
         Affine2C* tm = e->get_transform();
         EXPECT_EQ(tm->m_rRows[0], Vec2C(c.scale.x, 0));
         EXPECT_EQ(tm->m_rRows[2], c.position);
@@ -400,17 +358,15 @@ TEST_F(ScenePluginTest, ClearLayoutAndNestedDrawing)
     FileHandleC* nested = add_nested("N");
     scene_of(nested)->set_layout_color(ColorC{0.1f, 0.2f, 0.3f, 1.0f});
     for (int32_t clear : {1, 0}) {
-        event_log().clear();
-        m_pDevice->m_rDraw.m_rFills.clear();
+        call_record().clear();
         SceneEffectC* e = scene_effect(nested, Vec2C(1, 1), clear);
         e->render(42, &m_rDevices, &m_rFrameTime);
         if (clear) {
-            ASSERT_EQ(m_pDevice->m_rDraw.m_rFills.size(), 1u);
-            EXPECT_EQ(m_pDevice->m_rDraw.m_rFills[0].g, 0.2f);
-            EXPECT_EQ(event_log(), (std::vector<std::string>{"begin gui", "end gui", "render N 42"}));
+            EXPECT_EQ(calls_of({"gui", "render"}),
+                      (std::vector<std::string>{"gui begin_gui_draw", "gui fill_layout 0.1 0.2 0.3 1",
+                                                "gui end_gui_draw", "render N 42"}));
         } else {
-            EXPECT_TRUE(m_pDevice->m_rDraw.m_rFills.empty());
-            EXPECT_EQ(event_log(), std::vector<std::string>{"render N 42"});
+            EXPECT_EQ(calls_of({"gui", "render"}), std::vector<std::string>{"render N 42"});
         }
         e->release();
     }
@@ -440,12 +396,13 @@ TEST_F(ScenePluginTest, FileTimeOffset)
     const std::pair<int32_t, const char*> cases[] = {
         {19, nullptr}, {20, "render inner 0"}, {59, "render inner 39"}, {60, nullptr}, {-1000, nullptr}};
     for (const auto& [t, expected] : cases) {
-        event_log().clear();
+        call_record().clear();
         e->render(t, &m_rDevices, &m_rFrameTime);
+        const std::vector<std::string> gui = {"gui begin_gui_draw", "gui fill_layout 0 0 0 1", "gui end_gui_draw"};
+        std::vector<std::string> all = gui;
         if (expected)
-            EXPECT_EQ(event_log(), (std::vector<std::string>{"begin gui", "end gui", expected})) << t;
-        else
-            EXPECT_EQ(event_log(), (std::vector<std::string>{"begin gui", "end gui"})) << t;
+            all.push_back(expected);
+        EXPECT_EQ(calls_of({"gui", "render"}), all) << t;
     }
     e->release();
 }
@@ -465,11 +422,10 @@ TEST_F(ScenePluginTest, SelfContainingSceneDoesNotRecurse)
     top->render(5, &m_rDevices, &m_rFrameTime);
     // A's effects from the last index: its recording effect, A (skipped),
     // then B: B's recording effect, B's A (skipped).
-    EXPECT_EQ(event_log(), (std::vector<std::string>{"render A 5", "render B 5"}));
+    EXPECT_EQ(calls_of({"render", "gui"}), (std::vector<std::string>{"render A 5", "render B 5"}));
     EXPECT_FALSE(scene_of(a)->is_being_drawn());
     EXPECT_TRUE(scene_of(a)->can_draw());
-    TestViewportC& vp = m_pDevice->m_rViewport;
-    EXPECT_TRUE(same_box(vp.m_rViewport, box(0, 0, 640, 480)));
+    EXPECT_TRUE(same_box(*m_pDevice->get_view()->get_viewport(), box(0, 0, 640, 480)));
     top->release();
 }
 
@@ -480,9 +436,9 @@ TEST_F(ScenePluginTest, NoDeviceDrawsNothing)
     SceneEffectC* e = scene_effect(nested);
     DeviceSetC empty;
     e->render(0, &empty, &m_rFrameTime);
-    EXPECT_TRUE(event_log().empty());
+    EXPECT_TRUE(call_record().empty());
     EXPECT_TRUE(same_box(e->get_bbox(), box(-320, -240, 320, 240)));
     e->render(0, nullptr, &m_rFrameTime);
-    EXPECT_TRUE(event_log().empty());
+    EXPECT_TRUE(call_record().empty());
     e->release();
 }

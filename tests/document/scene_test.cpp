@@ -8,7 +8,7 @@
 #include "document/scene.h"
 #include "foundation/debug_sink.h"
 #include "foundation/frame_time.h"
-#include "tests/document/test_support.h"
+#include "tests/support/document_fixtures.h"
 
 using namespace zxtest;
 
@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         register_test_classes(m_rRegistry);
-        event_log().clear();
+        call_record().clear();
     }
     ClassRegistryC m_rRegistry;
 };
@@ -228,10 +228,10 @@ TEST_F(SceneTest, InitializeAndDrawOrder)
         scene->add_layer(layer);
     }
     scene->initialize(NOTIFY_START, nullptr, nullptr);
-    EXPECT_EQ(event_log(), (std::vector<std::string>{"init 0a 1", "init 0b 1", "init 1a 1", "init 1b 1"}));
-    event_log().clear();
+    EXPECT_EQ(call_record(), (std::vector<std::string>{"init 0a 1", "init 0b 1", "init 1a 1", "init 1b 1"}));
+    call_record().clear();
     scene->draw_layers(5, nullptr, nullptr);
-    EXPECT_EQ(event_log(), (std::vector<std::string>{"render 1b 5", "render 1a 5", "render 0b 5", "render 0a 5"}));
+    EXPECT_EQ(call_record(), (std::vector<std::string>{"render 1b 5", "render 1a 5", "render 0b 5", "render 0a 5"}));
     scene->release();
 }
 

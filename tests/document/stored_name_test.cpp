@@ -15,7 +15,7 @@
 #include "document/layer.h"
 #include "document/param_list_group.h"
 #include "document/scene.h"
-#include "test_support.h"
+#include "tests/support/document_fixtures.h"
 
 using namespace zxtest;
 

@@ -7,6 +7,7 @@
 
 #include "gl_test_support.h"
 #include "gldevice/opengl_buffer.h"
+#include "tests/support/null_device.h"
 
 namespace {
 
@@ -38,35 +39,6 @@ protected:
     }
 
     OpenGLBufferC* m_pBuffer = nullptr;
-};
-
-// A graphics device of another class, for set_device and bind_texture.
-class OtherDeviceC : public GraphicsDeviceBaseC {
-public:
-    OtherDeviceC* create() override { return new OtherDeviceC(); }
-    ClassIdentC get_class_id() override { return ClassIdentC(0, 20000); }
-    const char* get_class_name() override { return "other"; }
-    int32_t save(ChunkWriterC*) override { return 0; }
-    int32_t load(ChunkReaderC*) override { return 0; }
-    bool init_device(void*, void*, int32_t, int32_t, int32_t, int32_t, int32_t, DeviceNotifyC*) override
-    {
-        return false;
-    }
-    void close_device() override {}
-    void flip() override {}
-    void activate() override {}
-    DeviceWindowC* get_window() override { return nullptr; }
-    bool configure() override { return false; }
-    bool set_fullscreen(int32_t, int32_t, int32_t) override { return false; }
-    bool set_windowed() override { return false; }
-    void clear(uint32_t, const ColorC*, float, int32_t) override {}
-    void begin_draw() override {}
-    void end_draw() override {}
-    void push_state() override {}
-    void pop_state() override {}
-    void set_size(int32_t, int32_t, int32_t, int32_t) override {}
-    RenderBufferBaseC* create_buffer() override { return nullptr; }
-    RenderBufferBaseC* set_render_target(RenderBufferBaseC*) override { return nullptr; }
 };
 
 TEST_F(BufferTest, TextureModeMakesATextureOfTheBufferSize)
@@ -126,7 +98,7 @@ TEST_F(BufferTest, ImpossibleInitsFailAndLeaveTheBufferUnusable)
     loose->bind_texture(m_pDevice, 0);
     EXPECT_EQ(sentinel[0], 1);
     // Only an OpenGL driver is taken as the device.
-    OtherDeviceC other;
+    zxtest::NullDeviceC other(ClassIdentC(0, 20000)); // a graphics device of another class
     loose->set_device(&other);
     EXPECT_FALSE(loose->init(BUFFER_MODE_TEXTURE, 16, 16));
     loose->set_device(m_pDevice);
@@ -183,7 +155,7 @@ TEST_F(BufferTest, BindTextureOnlyForTheOpenGLDriver)
 {
     ASSERT_TRUE(m_pBuffer->init(BUFFER_MODE_TEXTURE, 16, 16));
     glBindTexture(GL_TEXTURE_2D, 0);
-    OtherDeviceC other;
+    zxtest::NullDeviceC other(ClassIdentC(0, 20000)); // a graphics device of another class
     m_pBuffer->bind_texture(&other, 0);
     m_pBuffer->bind_texture(nullptr, 0);
     GLint bound = -1;

@@ -35,25 +35,10 @@ void* program_symbol(const char* name)
 #endif
 }
 
-TEST(DeviceIdentityTest, DescriptorAnswersTheDriversTexts)
+// The descriptor's fixed values are in tests/classes/builtin_classes_test.cpp.
+TEST(DeviceIdentityTest, DescriptorCreatesADriverWithoutAWindow)
 {
-    GLDeviceDescC* desc = get_gl_device_desc();
-    EXPECT_EQ(desc->get_class_type(), 3);
-    EXPECT_EQ(desc->get_class_id(), ClassIdentC(0, 10000));
-    EXPECT_EQ(desc->get_super_class_id(), FamilyIdentC(0x03000001));
-    EXPECT_STREQ(desc->get_name(), "OpenGL Device Driver");
-    EXPECT_STREQ(desc->get_description(), "OpenGL Device Driver");
-    EXPECT_STREQ(desc->get_author(), zx::BUILD_AUTHOR);
-    EXPECT_STREQ(desc->get_rights_notice(), zx::BUILD_RIGHTS);
-    EXPECT_STREQ(desc->get_web_address(), zx::BUILD_WEB);
-    EXPECT_STREQ(desc->get_help_file(), "res://OpenGLDeviceHelp.html");
-    EXPECT_EQ(desc->get_extension_count(), 0);
-    EXPECT_EQ(desc->get_extension(0), nullptr);
-    EXPECT_EQ(desc->get_required_device_count(), 0);
-    for (int32_t i : {0, 1, -1})
-        EXPECT_EQ(*desc->get_required_device(i), CLASSID_NULL);
-
-    SharedBlockC* made = desc->create();
+    SharedBlockC* made = get_gl_device_desc()->create();
     GLDeviceC* device = dynamic_cast<GLDeviceC*>(made);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->get_window(), nullptr);

@@ -11,7 +11,7 @@
 #include <lcms2.h>
 
 #include "builtin/image/picture_decoder.h"
-#include "fixtures.h"
+#include "tests/support/picture_fixtures.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <turbojpeg.h>
 
 #include "builtin/image/picture_decoder.h"
-#include "fixtures.h"
+#include "tests/support/picture_fixtures.h"
 
 namespace {
 

@@ -58,28 +58,6 @@ protected:
 
 } // namespace
 
-TEST(XImageDesc, DescribesTheClass)
-{
-    PluginClass::ClassDescC* desc = ximage_class_desc();
-    EXPECT_EQ(desc->get_class_type(), 1);
-    EXPECT_EQ(desc->get_class_id(), ClassIdentC(0x18DA039D, 0xA74B471F));
-    EXPECT_EQ(desc->get_super_class_id(), FamilyIdentC(FAMILY_EFFECT));
-    EXPECT_STREQ(desc->get_name(), "R-Odava");
-    EXPECT_STREQ(desc->get_description(), "R-Odava effect");
-    EXPECT_STREQ(desc->get_help_file(), "res://img_help.html");
-    EXPECT_EQ(desc->get_extension_count(), 0);
-    EXPECT_EQ(desc->get_required_device_count(), 1);
-    EXPECT_EQ(*desc->get_required_device(0), ClassIdentC(0, 10000));
-    EXPECT_EQ(*desc->get_required_device(1), CLASSID_NULL);
-    SharedBlockC* made = desc->create();
-    auto* effect = dynamic_cast<XImageEffectC*>(made);
-    ASSERT_NE(effect, nullptr);
-    EXPECT_STREQ(effect->get_class_name(), "R-Odava");
-    EXPECT_EQ(effect->get_class_id(), CLASSID_XIMAGE_EFFECT);
-    EXPECT_EQ(effect->get_super_class_id(), FamilyIdentC(FAMILY_EFFECT));
-    made->release();
-}
-
 TEST_F(XImageTest, GroupsInTheirOrderWithTheirIds)
 {
     ASSERT_EQ(m_rEffect.get_param_group_count(), 5);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../image_decoder/fixtures.h"
+#include "tests/support/picture_fixtures.h"
 #include "foundation/memory_chunk_reader.h"
 #include "foundation/memory_chunk_writer.h"
 

@@ -14,6 +14,7 @@
 #include "foundation/chunk_status.h"
 #include "gl_import_support.h"
 #include "import_test_support.h"
+#include "tests/support/null_device.h"
 
 namespace {
 
@@ -25,17 +26,6 @@ struct ReleaseC {
     void operator()(SharedBlockC* block) const { block->release(); }
 };
 using ImageP = std::unique_ptr<JPGImageC, ReleaseC>;
-
-// A device of another class, sharing nothing with the OpenGL driver.
-class OtherDeviceC : public DeviceBaseC {
-public:
-    DeviceBaseC* create() override { return new OtherDeviceC(); }
-    FamilyIdentC get_super_class_id() override { return FAMILY_GRAPHICS_DEVICE; }
-    ClassIdentC get_class_id() override { return ClassIdentC(0, 20000); }
-    const char* get_class_name() override { return "other"; }
-    int32_t save(ChunkWriterC*) override { return 0; }
-    int32_t load(ChunkReaderC*) override { return 0; }
-};
 
 GLint tex_parameter(GLenum name)
 {
@@ -217,7 +207,7 @@ TEST_F(JpgImageGlTest, TwoPixelWideRowsUploadTightlyPacked)
 TEST_F(JpgImageGlTest, OnlyTheOpenGLDriverBinds)
 {
     JPGImageC* picture = image(importtest::jpeg_512x512());
-    OtherDeviceC other;
+    zxtest::NullDeviceC other(ClassIdentC(0, 20000)); // a graphics device of another class
     glBindTexture(GL_TEXTURE_2D, 0);
     picture->bind_texture(&other, IMAGE_FLAG_CLAMP | IMAGE_FLAG_LINEAR);
     picture->bind_texture(nullptr, 0);

@@ -78,35 +78,6 @@ std::string kilobytes(size_t bytes)
 
 // ---- descriptor and a new object ----
 
-TEST(JpgImageDescriptor, AnswersItsFixedValues)
-{
-    PluginClass::ClassDescC* desc = jpg_image_class_desc();
-    EXPECT_EQ(desc->get_class_type(), 2);
-    EXPECT_EQ(desc->get_class_id(), ClassIdentC(0x12C4AA04, 0xEA423B33));
-    EXPECT_EQ(desc->get_super_class_id(), FamilyIdentC(0x2000001));
-    EXPECT_STREQ(desc->get_name(), "JPG Image ");
-    EXPECT_STREQ(desc->get_description(), "Importer for JPG and JPEG-2000 images");
-    EXPECT_STREQ(desc->get_help_file(), "res://jp2help.html");
-    EXPECT_STREQ(desc->get_author(), zx::BUILD_AUTHOR);
-    EXPECT_STREQ(desc->get_rights_notice(), zx::BUILD_RIGHTS);
-    EXPECT_STREQ(desc->get_web_address(), zx::BUILD_WEB);
-
-    ASSERT_EQ(desc->get_extension_count(), 6);
-    const char* const extensions[] = {nullptr, "jpg", "jp2", "jpc", "j2k", "j2c", "jpx", nullptr};
-    for (int32_t i = -1; i <= 6; ++i) {
-        const char* expected = extensions[i + 1];
-        if (expected) {
-            EXPECT_STREQ(desc->get_extension(i), expected) << i;
-        } else {
-            EXPECT_EQ(desc->get_extension(i), nullptr) << i;
-        }
-    }
-    ASSERT_EQ(desc->get_required_device_count(), 1);
-    EXPECT_EQ(*desc->get_required_device(0), ClassIdentC(0, 10000));
-    EXPECT_EQ(*desc->get_required_device(1), CLASSID_NULL);
-    EXPECT_EQ(*desc->get_required_device(-1), CLASSID_NULL);
-}
-
 TEST(JpgImageDescriptor, CreatesAnEmptyImporter)
 {
     std::unique_ptr<SharedBlockC, ReleaseC> block(jpg_image_class_desc()->create());

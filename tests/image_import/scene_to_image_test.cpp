@@ -1,5 +1,5 @@
-// "Scene to Image" without OpenGL: a test graphics device whose buffers are
-// plain objects logging what is asked of them. The pool rules (sizes,
+// "Scene to Image" without OpenGL: on the null device, whose buffers are
+// plain objects recording what is asked of them. The pool rules (sizes,
 // reuse, block flags, releasing), the drawing sequence of `evaluate`, the
 // cycle guard, the stored form and the answers.
 #include <gtest/gtest.h>
@@ -16,168 +16,17 @@
 #include "classes/class_desc.h"
 #include "document/device_set.h"
 #include "foundation/chunk_status.h"
-#include "device/graphics_device_base.h"
 #include "device/render_buffer_base.h"
-#include "device/viewport_base.h"
 #include "import_test_support.h"
 #include "nested_scene_support.h"
+#include "tests/support/call_record.h"
+#include "tests/support/null_device.h"
 
 namespace {
 
 using importtest::NestedScenesC;
-
-std::vector<std::string>& log_lines()
-{
-    static std::vector<std::string> s_rLog;
-    return s_rLog;
-}
-
-void log_line(const std::string& line) { log_lines().push_back(line); }
-
-std::string box_text(const Box2C& b)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "%g %g %g %g", b.m_rFirst.x, b.m_rFirst.y, b.m_rSecond.x, b.m_rSecond.y);
-    return text;
-}
-
-// Logs layout and viewport changes under its owner's name.
-class LogViewportC : public ViewportBaseC {
-public:
-    explicit LogViewportC(std::string owner) : m_sOwner(std::move(owner)) {}
-    DeviceBaseC* create() override { return new LogViewportC(m_sOwner); }
-    ClassIdentC get_class_id() override { return CLASSID_OPENGL_VIEWPORT; }
-    const char* get_class_name() override { return "log viewport"; }
-    int32_t save(ChunkWriterC*) override { return 0; }
-    int32_t load(ChunkReaderC*) override { return 0; }
-    void set_perspective(const Box2C&, float, float, float, float) override {}
-    void set_ortho(const Box2C&, float, float, float, float, float, float) override {}
-    void set_ortho_pixel(const Box2C&, float, float) override {}
-    Vec2C client_to_layout(const Vec2C& p) override { return p; }
-    Vec2C layout_to_client(const Vec2C& p) override { return p; }
-    Vec2C delta_client_to_layout(const Vec2C& d) override { return d; }
-    Vec2C delta_layout_to_client(const Vec2C& d) override { return d; }
-    Box2C* get_viewport() override { return &m_rViewport; }
-    Box2C* get_layout() override { return &m_rLayout; }
-    int32_t get_width() override { return 0; }
-    int32_t get_height() override { return 0; }
-    float get_pixel_aspect() override { return 1.0f; }
-    void set_pixel_aspect(float) override {}
-    void set_dimension(int32_t, int32_t, int32_t, int32_t) override {}
-    void set_viewport(const Box2C& box) override
-    {
-        m_rViewport = box;
-        log_line(m_sOwner + " viewport " + box_text(box));
-    }
-    void set_layout(const Box2C& box) override
-    {
-        m_rLayout = box;
-        log_line(m_sOwner + " layout " + box_text(box));
-    }
-    void apply() override {}
-
-    Box2C m_rViewport;
-    Box2C m_rLayout;
-
-private:
-    std::string m_sOwner;
-};
-
-// A buffer that logs; `init` fails for sides of 0 or above 2048.
-class LogBufferC : public RenderBufferBaseC {
-public:
-    LogBufferC() : m_rView("buffer") { set_state(1); }
-    ~LogBufferC() override { log_line("release " + size_text()); }
-    DeviceBaseC* create() override { return new LogBufferC(); }
-    ClassIdentC get_class_id() override { return ClassIdentC(0x7E57, 3); }
-    const char* get_class_name() override { return "log buffer"; }
-    DeviceBaseC* get_interface(const FamilyIdentC& family) override
-    {
-        return family == FamilyIdentC(FAMILY_VIEWPORT) ? &m_rView : nullptr;
-    }
-    int32_t save(ChunkWriterC*) override { return 0; }
-    int32_t load(ChunkReaderC*) override { return 0; }
-    void set_device(GraphicsDeviceBaseC*) override {}
-    bool init(int32_t mode, int32_t width, int32_t height) override
-    {
-        m_i32Width = width;
-        m_i32Height = height;
-        log_line("init " + std::to_string(mode) + " " + size_text());
-        if (width <= 0 || height <= 0 || width > 2048 || height > 2048)
-            return false;
-        m_rView.m_rLayout = m_rView.m_rViewport = Box2C(Vec2C(0, 0), Vec2C(float(width), float(height)));
-        set_state(0);
-        return true;
-    }
-    void flush() override {}
-    void bind_texture(DeviceBaseC*, uint32_t flags) override
-    {
-        log_line("bind " + size_text() + " flags " + std::to_string(flags));
-    }
-    void read_pixels(int32_t, void*) override {}
-
-    std::string size_text() const { return std::to_string(m_i32Width) + "x" + std::to_string(m_i32Height); }
-
-private:
-    LogViewportC m_rView;
-    int32_t m_i32Width = 0;
-    int32_t m_i32Height = 0;
-};
-
-class LogDeviceC : public GraphicsDeviceBaseC {
-public:
-    LogDeviceC() : m_rView("window") {}
-    DeviceBaseC* create() override { return new LogDeviceC(); }
-    ClassIdentC get_class_id() override { return CLASSID_OPENGL_DEVICE; }
-    const char* get_class_name() override { return "log device"; }
-    DeviceBaseC* get_interface(const FamilyIdentC& family) override
-    {
-        if (family != FamilyIdentC(FAMILY_VIEWPORT))
-            return nullptr;
-        return m_pTarget ? m_pTarget->get_interface(family) : &m_rView;
-    }
-    int32_t save(ChunkWriterC*) override { return 0; }
-    int32_t load(ChunkReaderC*) override { return 0; }
-    bool init_device(void*, void*, int32_t, int32_t, int32_t, int32_t, int32_t, DeviceNotifyC*) override
-    {
-        return true;
-    }
-    void close_device() override {}
-    void flip() override { log_line("flip"); }
-    void activate() override {}
-    DeviceWindowC* get_window() override { return nullptr; }
-    bool configure() override { return true; }
-    bool set_fullscreen(int32_t, int32_t, int32_t) override { return true; }
-    bool set_windowed() override { return true; }
-    void clear(uint32_t flags, const ColorC* c, float depth, int32_t stencil) override
-    {
-        char text[128];
-        std::snprintf(text, sizeof text, "clear %u %g %g %g %g %g %d", flags, c->r, c->g, c->b, c->a, depth,
-                      stencil);
-        log_line(text);
-    }
-    void begin_draw() override { log_line("begin_draw"); }
-    void end_draw() override { log_line("end_draw"); }
-    void push_state() override { log_line("push_state"); }
-    void pop_state() override { log_line("pop_state"); }
-    void set_size(int32_t, int32_t, int32_t, int32_t) override {}
-    RenderBufferBaseC* create_buffer() override
-    {
-        log_line("create_buffer");
-        return new LogBufferC();
-    }
-    RenderBufferBaseC* set_render_target(RenderBufferBaseC* buffer) override
-    {
-        log_line(buffer ? "target " + static_cast<LogBufferC*>(buffer)->size_text() : std::string("target none"));
-        RenderBufferBaseC* previous = m_pTarget;
-        m_pTarget = buffer;
-        return previous;
-    }
-
-private:
-    LogViewportC m_rView;
-    RenderBufferBaseC* m_pTarget = nullptr;
-};
+using zxtest::record_call;
+using zxtest::take_calls;
 
 struct ReleaseC {
     void operator()(SharedBlockC* block) const { block->release(); }
@@ -190,8 +39,8 @@ protected:
     {
         ASSERT_EQ(SceneToImageC::get_instance_count(), 0);
         ASSERT_EQ(SceneToImageC::get_pool_size(), 0);
-        log_lines().clear();
-        m_rDevices.register_interface(new LogDeviceC());
+        zxtest::call_record().clear();
+        m_rDevices.register_interface(new zxtest::NullDeviceC());
     }
     void TearDown() override
     {
@@ -208,14 +57,6 @@ protected:
     }
     // Gives back the i-th object made by `object`.
     void drop(size_t i) { m_rObjects[i].reset(); }
-
-    // Log lines from `from` on, and forgets them.
-    static std::vector<std::string> take_log()
-    {
-        std::vector<std::string> out;
-        out.swap(log_lines());
-        return out;
-    }
 
     NestedScenesC m_rScenes;
     DeviceSetC m_rDevices;
@@ -239,13 +80,13 @@ TEST_F(SceneToImageTest, SizesThatRoundAlikeShareOneBuffer)
     EXPECT_EQ(SceneToImageC::get_pool_size(), 1);
     EXPECT_EQ(w, 512);
     EXPECT_EQ(h, 512);
-    EXPECT_EQ(take_log(), (std::vector<std::string>{"create_buffer", "init 1 512x512"}));
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"device create_buffer", "buffer 512x512 init 1"}));
 
     // A valid pool is left alone; other reasons never rebuild.
     b->initialize(NOTIFY_START, &m_rDevices, nullptr);
     object(m_rScenes.scene(300, 200));
     a->initialize(NOTIFY_DEVICE_CHANGED, &m_rDevices, nullptr);
-    EXPECT_TRUE(take_log().empty());
+    EXPECT_TRUE(take_calls().empty());
     EXPECT_FALSE(SceneToImageC::is_pool_valid());
 }
 
@@ -254,17 +95,17 @@ TEST_F(SceneToImageTest, RebuildKeepsBuffersOfSizesStillNeeded)
     SceneToImageC* a = object(m_rScenes.scene(640, 480));
     a->initialize(NOTIFY_START, &m_rDevices, nullptr);
     RenderBufferBaseC* first = SceneToImageC::get_pool_buffer(0);
-    take_log();
+    take_calls();
 
     // A new size: one new buffer, the old one stays where it was.
     SceneToImageC* c = object(m_rScenes.scene(300, 200));
     a->evaluate(0, &m_rDevices, nullptr);
     EXPECT_EQ(c->get_buffer_index(), 1);
     EXPECT_EQ(SceneToImageC::get_pool_buffer(0), first);
-    std::vector<std::string> log = take_log();
+    std::vector<std::string> log = take_calls();
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[0], "create_buffer");
-    EXPECT_EQ(log[1], "init 1 256x256");
+    EXPECT_EQ(log[0], "device create_buffer");
+    EXPECT_EQ(log[1], "buffer 256x256 init 1");
 }
 
 TEST_F(SceneToImageTest, ClearedBlockFlagLeavesTheObjectOutAndItKeepsItsIndex)
@@ -275,7 +116,7 @@ TEST_F(SceneToImageTest, ClearedBlockFlagLeavesTheObjectOutAndItKeepsItsIndex)
     ASSERT_EQ(a->get_buffer_index(), 0);
     ASSERT_EQ(b->get_buffer_index(), 1);
     RenderBufferBaseC* small = SceneToImageC::get_pool_buffer(1);
-    take_log();
+    take_calls();
 
     a->set_block_flag(false);
     EXPECT_EQ(a->get_block_flag(), 0);
@@ -285,7 +126,7 @@ TEST_F(SceneToImageTest, ClearedBlockFlagLeavesTheObjectOutAndItKeepsItsIndex)
     EXPECT_EQ(b->get_buffer_index(), 0);
     EXPECT_EQ(SceneToImageC::get_pool_size(), 1);
     EXPECT_EQ(SceneToImageC::get_pool_buffer(0), small);
-    EXPECT_EQ(take_log(), std::vector<std::string>{"release 512x512"});
+    EXPECT_EQ(take_calls(), std::vector<std::string>{"~buffer 512x512"});
 
     // Setting the flag again (to any value) invalidates the pool.
     a->set_block_flag(true);
@@ -301,14 +142,14 @@ TEST_F(SceneToImageTest, IndexBeyondThePoolBindsNothing)
     a->initialize(NOTIFY_START, &m_rDevices, nullptr);
     ASSERT_EQ(SceneToImageC::get_pool_size(), 1);
     ASSERT_EQ(b->get_buffer_index(), 1);
-    take_log();
+    take_calls();
 
     DeviceBaseC* device = m_rDevices.get_device(0);
     b->bind_texture(device, IMAGE_FLAG_CLAMP | IMAGE_FLAG_LINEAR);
     b->evaluate(0, &m_rDevices, nullptr);
-    EXPECT_TRUE(take_log().empty());
+    EXPECT_TRUE(take_calls().empty());
     a->bind_texture(device, IMAGE_FLAG_CLAMP | IMAGE_FLAG_LINEAR);
-    EXPECT_EQ(take_log(), std::vector<std::string>{"bind 512x512 flags 48"});
+    EXPECT_EQ(take_calls(), std::vector<std::string>{"buffer 512x512 bind_texture 48"});
 }
 
 TEST_F(SceneToImageTest, LastObjectGoneReleasesEveryBuffer)
@@ -317,22 +158,22 @@ TEST_F(SceneToImageTest, LastObjectGoneReleasesEveryBuffer)
     object(m_rScenes.scene(100, 100));
     m_rObjects[0]->initialize(NOTIFY_START, &m_rDevices, nullptr);
     ASSERT_EQ(SceneToImageC::get_pool_size(), 2);
-    take_log();
+    take_calls();
 
     drop(0);
     EXPECT_EQ(SceneToImageC::get_pool_size(), 2);
-    EXPECT_TRUE(take_log().empty());
+    EXPECT_TRUE(take_calls().empty());
     drop(1);
     EXPECT_EQ(SceneToImageC::get_pool_size(), 0);
-    EXPECT_EQ(take_log(), (std::vector<std::string>{"release 512x512", "release 128x128"}));
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"~buffer 512x512", "~buffer 128x128"}));
 
     // A new object builds the pool again on its first evaluate.
     SceneToImageC* c = object(m_rScenes.scene(640, 480));
     c->evaluate(0, &m_rDevices, nullptr);
     EXPECT_EQ(SceneToImageC::get_pool_size(), 1);
-    const std::vector<std::string> log = take_log();
+    const std::vector<std::string> log = take_calls();
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[0], "create_buffer");
+    EXPECT_EQ(log[0], "device create_buffer");
 }
 
 TEST_F(SceneToImageTest, WithoutADeviceThePoolStaysEmptyUntilTheNextChange)
@@ -341,18 +182,18 @@ TEST_F(SceneToImageTest, WithoutADeviceThePoolStaysEmptyUntilTheNextChange)
     a->initialize(NOTIFY_START, &m_rDevices, nullptr);
     ASSERT_EQ(SceneToImageC::get_pool_size(), 1);
     SceneToImageC* b = object(m_rScenes.scene(128, 128));
-    take_log();
+    take_calls();
 
     // Buffers taken over are released with the dropped table.
     DeviceSetC none;
     b->initialize(NOTIFY_START, &none, nullptr);
     EXPECT_TRUE(SceneToImageC::is_pool_valid());
     EXPECT_EQ(SceneToImageC::get_pool_size(), 0);
-    EXPECT_EQ(take_log(), std::vector<std::string>{"release 512x512"});
+    EXPECT_EQ(take_calls(), std::vector<std::string>{"~buffer 512x512"});
     // The pool counts as valid: a device alone does not rebuild it.
     a->evaluate(0, &m_rDevices, nullptr);
     a->bind_texture(m_rDevices.get_device(0), 0);
-    EXPECT_TRUE(take_log().empty());
+    EXPECT_TRUE(take_calls().empty());
 
     object(m_rScenes.scene(64, 64));
     a->evaluate(0, &m_rDevices, nullptr);
@@ -374,11 +215,12 @@ TEST_F(SceneToImageTest, BufferThatCannotBeInitialisedLeavesItsEntryEmpty)
     EXPECT_EQ(SceneToImageC::get_pool_buffer(1, &w, &h), nullptr);
     EXPECT_EQ(w, 0); // a side of 0 stays 0
     EXPECT_EQ(h, 0);
-    EXPECT_EQ(take_log(), (std::vector<std::string>{"create_buffer", "init 1 4096x4096", "release 4096x4096",
-                                                    "create_buffer", "init 1 0x0", "release 0x0"}));
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"device create_buffer", "buffer 4096x4096 init 1",
+                                                    "~buffer 4096x4096", "device create_buffer",
+                                                    "buffer 0x0 init 1", "~buffer 0x0"}));
     big->evaluate(0, &m_rDevices, nullptr);
     big->bind_texture(m_rDevices.get_device(0), 0);
-    EXPECT_TRUE(take_log().empty());
+    EXPECT_TRUE(take_calls().empty());
 }
 
 TEST_F(SceneToImageTest, FilesThatAreNoSceneGetNoIndex)
@@ -407,40 +249,44 @@ TEST_F(SceneToImageTest, EvaluateDrawsTheNestedSceneIntoItsBuffer)
 {
     // Effects start at 10: at time 100 each renders at 90, index 1 first.
     auto logged = [](const std::string& name) {
-        return [name](int32_t t, DeviceSetC*, FrameTimeC*) { log_line("render " + name + " " + std::to_string(t)); };
+        return [name](int32_t t, DeviceSetC*, FrameTimeC*) {
+            record_call("render " + name + " " + std::to_string(t));
+        };
     };
     FileHandleC* file = m_rScenes.scene(640, 480, {logged("E0"), logged("E1")}, 10);
     NestedScenesC::scene_of(file)->set_layout_color(ColorC{0.25f, 0.5f, 0.75f, 1.0f});
     SceneToImageC* a = object(file);
     a->evaluate(100, &m_rDevices, nullptr);
-    EXPECT_EQ(take_log(), (std::vector<std::string>{
-                              "create_buffer",
-                              "init 1 512x512",
-                              "target 512x512",
-                              "begin_draw",
-                              "buffer layout 0 0 640 480",
-                              "buffer viewport 0 0 640 480",
-                              "clear 15 0.25 0.5 0.75 1 1 0",
-                              "push_state",
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{
+                              "device create_buffer",
+                              "buffer 512x512 init 1",
+                              "device set_render_target buffer 512x512",
+                              "device begin_draw",
+                              "buffer 512x512 viewport set_layout 0 0 640 480",
+                              "buffer 512x512 viewport set_viewport 0 0 640 480",
+                              "device clear 15 0.25 0.5 0.75 1 1 0",
+                              "device push_state",
                               "render E1 90",
                               "render E0 90",
-                              "buffer layout 0 0 512 512",
-                              "buffer viewport 0 0 512 512",
-                              "pop_state",
-                              "end_draw",
-                              "flip",
-                              "target none",
+                              "buffer 512x512 viewport set_layout 0 0 512 512",
+                              "buffer 512x512 viewport set_viewport 0 0 512 512",
+                              "device pop_state",
+                              "device end_draw",
+                              "device flip",
+                              "device set_render_target none",
                           }));
 }
 
 TEST_F(SceneToImageTest, UninitialisedBufferIsGivenBackWithoutDrawing)
 {
-    SceneToImageC* a = object(m_rScenes.scene(64, 64, {[](int32_t, DeviceSetC*, FrameTimeC*) { log_line("render"); }}));
+    SceneToImageC* a =
+        object(m_rScenes.scene(64, 64, {[](int32_t, DeviceSetC*, FrameTimeC*) { record_call("render"); }}));
     a->initialize(NOTIFY_START, &m_rDevices, nullptr);
     SceneToImageC::get_pool_buffer(0)->set_state(1);
-    take_log();
+    take_calls();
     a->evaluate(0, &m_rDevices, nullptr);
-    EXPECT_EQ(take_log(), (std::vector<std::string>{"target 64x64", "target none"}));
+    EXPECT_EQ(take_calls(),
+              (std::vector<std::string>{"device set_render_target buffer 64x64", "device set_render_target none"}));
 }
 
 TEST_F(SceneToImageTest, ANestedSceneThatShowsItselfIsNotDrawnAgain)
@@ -460,9 +306,9 @@ TEST_F(SceneToImageTest, ANestedSceneThatShowsItselfIsNotDrawnAgain)
     showing = {a, b};
     a->evaluate(5, &m_rDevices, nullptr);
     EXPECT_EQ(renders, 1);
-    std::vector<std::string> log = take_log();
-    EXPECT_EQ(std::count(log.begin(), log.end(), std::string("target 64x64")), 1);
-    EXPECT_EQ(log.back(), "target none");
+    std::vector<std::string> log = take_calls();
+    EXPECT_EQ(std::count(log.begin(), log.end(), std::string("device set_render_target buffer 64x64")), 1);
+    EXPECT_EQ(log.back(), "device set_render_target none");
     // Once the outer drawing is over the scene is drawn again.
     b->evaluate(6, &m_rDevices, nullptr);
     EXPECT_EQ(renders, 2);
@@ -611,32 +457,14 @@ TEST_F(SceneToImageTest, UndoCopiesAreNotRegisteredAndCopyTheFields)
     EXPECT_STREQ(m_rObjects.back()->get_file_name(), "original");
 }
 
-TEST(SceneToImageDescriptor, AnswersItsFixedValuesAndIsRegisteredWithTheScenePlugIn)
+// The descriptor's fixed values are in tests/classes/builtin_classes_test.cpp.
+TEST(SceneToImageDescriptor, CreatesAnObjectThatCountsAsAnInstance)
 {
-    PluginClass::ClassDescC* desc = scene_to_image_class_desc();
-    EXPECT_EQ(desc->get_class_type(), 4);
-    EXPECT_EQ(desc->get_class_id(), ClassIdentC(0, 12));
-    EXPECT_EQ(desc->get_super_class_id(), FamilyIdentC(FAMILY_IMAGE));
-    EXPECT_STREQ(desc->get_name(), "Scene to Image");
-    EXPECT_STREQ(desc->get_description(), "Scene to Image");
-    EXPECT_STREQ(desc->get_help_file(), "int://SceneToImageImport.html");
-    EXPECT_STREQ(desc->get_author(), zx::BUILD_AUTHOR);
-    EXPECT_STREQ(desc->get_rights_notice(), zx::BUILD_RIGHTS);
-    EXPECT_STREQ(desc->get_web_address(), zx::BUILD_WEB);
-    EXPECT_EQ(desc->get_extension_count(), 0);
-    EXPECT_EQ(desc->get_extension(0), nullptr);
-    EXPECT_EQ(desc->get_required_device_count(), 0);
-    EXPECT_EQ(*desc->get_required_device(0), CLASSID_NULL);
-
-    ObjectP made(static_cast<SceneToImageC*>(desc->create()));
+    ObjectP made(static_cast<SceneToImageC*>(scene_to_image_class_desc()->create()));
     EXPECT_EQ(SceneToImageC::get_instance_count(), 1);
     EXPECT_EQ(made->get_buffer_index(), -1);
     made.reset();
     EXPECT_EQ(SceneToImageC::get_instance_count(), 0);
-
-    // Between "Scene" and "Scene Effect" in the plug-in's table.
-    ASSERT_EQ(zx::scene_plugin_class_count(), 3);
-    EXPECT_EQ(zx::scene_plugin_class(1), desc);
 }
 
 } // namespace

@@ -26,9 +26,9 @@
 #include "classes/pe_image.h"
 #include "resources/pe_resource_writer.h"
 #endif
-#include "tests/document/test_support.h"
-#include "tests/player/player_program_support.h"
-#include "tests/render/render_test_support.h"
+#include "tests/support/document_fixtures.h"
+#include "tests/support/player_program.h"
+#include "tests/support/render_fixtures.h"
 
 namespace fs = std::filesystem;
 using namespace playertest;

@@ -23,7 +23,8 @@
 #include "foundation/message_sink.h"
 #include "device/graphics_device_base.h"
 #include "player/player.h"
-#include "tests/document/test_support.h"
+#include "tests/support/document_fixtures.h"
+#include "tests/support/null_device.h"
 
 using namespace zxtest;
 
@@ -31,18 +32,18 @@ namespace {
 
 const DeviceEntryC OPENGL_DEVICE{CLASSID_OPENGL_DEVICE, "OpenGL Device Driver"};
 
-// Player with the test classes (optionally without the test device) and the
+// Player with the test classes (optionally without the null device) and the
 // Scene plug-in registered by init.
 class PlayerLoadTest : public ::testing::Test {
 protected:
-    void SetUp() override { event_log().clear(); }
+    void SetUp() override { call_record().clear(); }
     void make_player(bool withDevice = true)
     {
         m_pPlayer = std::make_unique<PlayerC>();
         m_pPlayer->register_class(recording_effect_desc());
         m_pPlayer->register_class(named_importable_desc());
         if (withDevice)
-            m_pPlayer->register_class(test_device_desc());
+            m_pPlayer->register_class(null_device_desc());
         m_pPlayer->init(nullptr, false);
     }
     int32_t load(const std::vector<uint8_t>& data)
@@ -141,9 +142,9 @@ std::vector<std::string> frame_renders(PlayerC& player, int32_t ticks)
     GraphicsDeviceBaseC* device = nullptr;
     if (!player.begin_run() || !player.init_devices(0, 0, false) || !(device = player.get_graphics_device()))
         return {"no frame"};
-    event_log().clear();
+    call_record().clear();
     player.draw_frame(device, ticks);
-    for (const std::string& e : event_log())
+    for (const std::string& e : call_record())
         if (e.rfind("render ", 0) == 0)
             renders.push_back(e);
     return renders;
@@ -525,22 +526,22 @@ TEST_F(PlayerLoadTest, DeviceNotifierAndTeardownOrder)
 
     make_player();
     ASSERT_EQ(load(data), 0);
-    event_log().clear();
+    call_record().clear();
     m_pPlayer->get_device_notify()->notify(NOTIFY_DEVICE_CHANGED);
-    EXPECT_EQ(event_log(), (std::vector<std::string>{"init fx 2", "init file a.jpg 2"}));
+    EXPECT_EQ(call_record(), (std::vector<std::string>{"init fx 2", "init file a.jpg 2"}));
 
     // A second load replaces files and scene (released in that order); the
     // device read before stays in use, and the one read again is let go.
     DeviceBaseC* running = m_pPlayer->get_device_set()->get_device(0);
-    event_log().clear();
+    call_record().clear();
     ASSERT_EQ(load(data), 0);
-    EXPECT_EQ(event_log(), (std::vector<std::string>{"~file a.jpg", "~fx", "~device"}));
+    EXPECT_EQ(call_record(), (std::vector<std::string>{"~file a.jpg", "~fx", "~device"}));
     EXPECT_EQ(m_pPlayer->get_device_set()->get_device_count(), 1);
     EXPECT_EQ(m_pPlayer->get_device_set()->get_device(0), running);
 
-    event_log().clear();
+    call_record().clear();
     m_pPlayer.reset();
-    EXPECT_EQ(event_log(), (std::vector<std::string>{"~fx", "~file a.jpg", "~device"}));
+    EXPECT_EQ(call_record(), (std::vector<std::string>{"~fx", "~file a.jpg", "~device"}));
 }
 
 TEST_F(PlayerLoadTest, InitRegistersScenePluginClasses)
@@ -584,7 +585,7 @@ TEST_F(PlayerLoadTest, MutatedDocumentsFailCleanly)
 
     auto check = [&](const std::vector<uint8_t>& data) {
         m_rMessages.clear();
-        event_log().clear();
+        call_record().clear();
         make_player();
         const int32_t status = load(data);
         const std::vector<int32_t> documented = {0, 2, 3, 5, 6};

@@ -31,7 +31,7 @@
 #include "foundation/message_sink.h"
 #include "player/builtin_classes.h"
 #include "player/player.h"
-#include "tests/document/test_support.h"
+#include "tests/support/document_fixtures.h"
 
 using namespace zxtest;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "player/player.h"
-#include "tests/render/render_test_support.h"
+#include "tests/support/render_fixtures.h"
 #include "toolkit/render/offline_renderer.h"
 
 using namespace rendertest;

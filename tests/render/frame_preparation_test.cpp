@@ -11,7 +11,7 @@
 #include "document/layer.h"
 #include "document/scene.h"
 #include "player/player.h"
-#include "tests/render/render_test_support.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace rendertest;
 

@@ -14,8 +14,8 @@
 #include "document/scene.h"
 #include "foundation/file_path.h"
 #include "shell/display.h"
-#include "tests/document/test_support.h"
-#include "tests/render/render_test_support.h"
+#include "tests/support/document_fixtures.h"
+#include "tests/support/render_fixtures.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/file_path.h"
-#include "tests/render/render_test_support.h"
+#include "tests/support/render_fixtures.h"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,7 @@
 
 #include "foundation/file_path.h"
 #include "gldevice/gl_device.h"
-#include "tests/render/render_test_support.h"
+#include "tests/support/render_fixtures.h"
 #include "toolkit/render/frame_clock.h"
 #include "toolkit/render/render_job.h"
 #include "toolkit/session/tool_session.h"

@@ -9,7 +9,7 @@
 
 #include "foundation/file_path.h"
 #include "sound/mp3_decoder.h"
-#include "tests/render/render_test_support.h"
+#include "tests/support/render_fixtures.h"
 #include "toolkit/render/soundtrack.h"
 #include "toolkit/session/tool_session.h"
 

@@ -18,7 +18,7 @@
 #include "classes/library.h"
 #include "classes/pe_error.h"
 #include "foundation/utf16.h"
-#include "pe_writer.h"
+#include "tests/support/pe_writer.h"
 #include "tiny_library.h"
 
 using namespace zx;

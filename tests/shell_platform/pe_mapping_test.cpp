@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_writer.h"
+#include "tests/support/pe_writer.h"
 #include "classes/pe_image.h"
 #include "classes/pe_mapping.h"
 #include "tiny_library.h"

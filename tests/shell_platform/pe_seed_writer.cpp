@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "tiny_library.h"
-#include "tiny_program.h"
+#include "tests/support/tiny_program.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "pe_writer.h"
+#include "tests/support/pe_writer.h"
 
 namespace zx::test {
 

@@ -8,7 +8,7 @@
 #include "shell/dialog_window_sdl.h"
 #include "shell/display.h"
 #include "shell/setup_dialog.h"
-#include "tests/shell_ui/setup_dialog_steps.h"
+#include "tests/support/setup_dialog_steps.h"
 
 namespace zx {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "shell/setup_dialog.h"
-#include "tests/shell_ui/setup_dialog_steps.h"
+#include "tests/support/setup_dialog_steps.h"
 
 namespace zx {
 

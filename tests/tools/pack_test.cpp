@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <map>
 
-#include "tiny_program.h"
+#include "tests/support/tiny_program.h"
 #include "resources/dib_picture.h"
 #include "resources/pe_resource_writer.h"
 #include "resources/resources.h"

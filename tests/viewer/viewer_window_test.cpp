@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "shell/display.h"
-#include "tests/player/player_program_support.h"
-#include "tests/render/render_test_support.h"
+#include "tests/support/player_program.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace playertest;
 namespace fs = std::filesystem;

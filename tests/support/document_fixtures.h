@@ -1,8 +1,8 @@
-// Small fixtures for document and loading tests: a recording effect, a test
-// graphics device (class id of the OpenGL device) with a recording viewport
-// and GUI drawing interface, an undo recorder, and helpers that write raw
-// chunks or an object's stored form through the memory writer and read it
-// back through the memory reader.
+// Small fixtures for document and loading tests: a recording effect and a
+// named importable (both writing to the call record), an undo recorder, and
+// helpers that write raw chunks or an object's stored form through the
+// memory writer and read it back through the memory reader. The graphics
+// device is the null device (null_device.h).
 #pragma once
 
 #include <cstdint>
@@ -15,20 +15,16 @@
 #include "document/effect.h"
 #include "document/importable.h"
 #include "foundation/memory_chunk_writer.h"
-#include "device/draw_helper_base.h"
-#include "device/graphics_device_base.h"
-#include "device/viewport_base.h"
+#include "tests/support/call_record.h"
 
 class ImportListC;
 class SceneC;
 
 namespace zxtest {
 
-// What the recording classes saw, in order ("render A 10", "~A", ...).
-std::vector<std::string>& event_log();
-
-// An effect that logs every render with its name and local time, and its
-// destruction. Body: chunk 0x1000 with the effect base part.
+// An effect that records every initialize and render with its name and
+// local time ("init A 1", "render A 10"), and its destruction ("~A").
+// Body: chunk 0x1000 with the effect base part.
 class RecordingEffectC : public EffectC {
 public:
     static const ClassIdentC CLASS_ID;
@@ -58,7 +54,7 @@ private:
 };
 
 // An importable with a name as its file, stored in chunk 0x1000 as a string;
-// logs its destruction as "~file NAME".
+// records its initialize ("init file NAME 1") and its destruction ("~file NAME").
 class NamedImportableC : public ImportableC {
 public:
     static const ClassIdentC CLASS_ID;
@@ -88,106 +84,12 @@ public:
     std::string m_sName;
 };
 
-// Records layout and viewport changes; boxes start as ((0,0),(640,480)).
-class TestViewportC : public ViewportBaseC {
-public:
-    TestViewportC();
-    DeviceBaseC* create() override { return new TestViewportC(); }
-    ClassIdentC get_class_id() override { return CLASSID_OPENGL_VIEWPORT; }
-    const char* get_class_name() override { return "Test Viewport"; }
-    int32_t save(ChunkWriterC*) override { return 0; }
-    int32_t load(ChunkReaderC*) override { return 0; }
-    void set_perspective(const Box2C&, float, float, float, float) override {}
-    void set_ortho(const Box2C&, float, float, float, float, float, float) override {}
-    void set_ortho_pixel(const Box2C&, float, float) override {}
-    Vec2C client_to_layout(const Vec2C& p) override { return p; }
-    Vec2C layout_to_client(const Vec2C& p) override { return p; }
-    Vec2C delta_client_to_layout(const Vec2C& d) override { return d; }
-    Vec2C delta_layout_to_client(const Vec2C& d) override { return d; }
-    Box2C* get_viewport() override { return &m_rViewport; }
-    Box2C* get_layout() override { return &m_rLayout; }
-    int32_t get_width() override { return 640; }
-    int32_t get_height() override { return 480; }
-    float get_pixel_aspect() override { return 1.0f; }
-    void set_pixel_aspect(float) override {}
-    void set_dimension(int32_t, int32_t, int32_t, int32_t) override {}
-    void set_viewport(const Box2C& box) override;
-    void set_layout(const Box2C& box) override;
-    void apply() override {}
-
-    Box2C m_rViewport;
-    Box2C m_rLayout;
-    std::vector<Box2C> m_rViewportsSet;
-    std::vector<Box2C> m_rLayoutsSet;
-};
-
-// Records fill_layout colours between begin and end.
-class TestDrawHelperC : public DrawHelperBaseC {
-public:
-    DeviceBaseC* create() override { return new TestDrawHelperC(); }
-    ClassIdentC get_class_id() override { return CLASSID_OPENGL_GUIDRAW; }
-    const char* get_class_name() override { return "Test GUI Draw"; }
-    int32_t save(ChunkWriterC*) override { return 0; }
-    int32_t load(ChunkReaderC*) override { return 0; }
-    void fill_layout(const ColorC* color) override;
-    void begin_gui_draw() override;
-    void end_gui_draw() override;
-    void use_font(const BitmapFontC*) override {}
-    void draw_text(const Vec2C*, const char*) override {}
-    void set_color(const ColorC*) override {}
-    void set_point_size(float) override {}
-    void draw_line(const Vec2C*, const Vec2C*) override {}
-    void draw_point(const Vec2C*) override {}
-    void draw_grid(float, float, float) override {}
-    void draw_selection_box(const Vec2C*, const Vec2C*) override {}
-    void draw_box(const Vec2C*, const Vec2C*) override {}
-    void draw_marker(const Vec2C*, float) override {}
-
-    std::vector<ColorC> m_rFills;
-};
-
-// A graphics device with the OpenGL device's class id and no data of its
-// own; hands out a TestViewportC and a TestDrawHelperC. Logs "~device".
-class TestDeviceC : public GraphicsDeviceBaseC {
-public:
-    ~TestDeviceC() override;
-    DeviceBaseC* create() override { return new TestDeviceC(); }
-    ClassIdentC get_class_id() override { return CLASSID_OPENGL_DEVICE; }
-    const char* get_class_name() override { return "OpenGL Device Driver"; }
-    DeviceBaseC* get_interface(const FamilyIdentC& family) override;
-    int32_t save(ChunkWriterC*) override { return 0; }
-    int32_t load(ChunkReaderC*) override { return 0; }
-    bool init_device(void*, void*, int32_t, int32_t, int32_t, int32_t, int32_t, DeviceNotifyC*) override
-    {
-        return true;
-    }
-    void close_device() override {}
-    void flip() override {}
-    void activate() override {}
-    DeviceWindowC* get_window() override { return nullptr; }
-    bool configure() override { return true; }
-    bool set_fullscreen(int32_t, int32_t, int32_t) override { return true; }
-    bool set_windowed() override { return true; }
-    void clear(uint32_t, const ColorC*, float, int32_t) override {}
-    void begin_draw() override {}
-    void end_draw() override {}
-    void push_state() override {}
-    void pop_state() override {}
-    void set_size(int32_t, int32_t, int32_t, int32_t) override {}
-    RenderBufferBaseC* create_buffer() override { return nullptr; }
-    RenderBufferBaseC* set_render_target(RenderBufferBaseC*) override { return nullptr; }
-
-    TestViewportC m_rViewport;
-    TestDrawHelperC m_rDraw;
-};
-
 // Descriptors of the test classes.
 PluginClass::ClassDescC* recording_effect_desc();
 PluginClass::ClassDescC* named_importable_desc();
-PluginClass::ClassDescC* test_device_desc();
 
-// A registry with the recording effect, the named importable, the test
-// device and the Scene plug-in's classes.
+// A registry with the recording effect, the named importable, the null
+// device (as the OpenGL device) and the Scene plug-in's classes.
 void register_test_classes(ClassRegistryC& registry);
 
 // Undo recorder that keeps what it is given and releases it at the end.

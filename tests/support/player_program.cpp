@@ -1,5 +1,5 @@
-// Running the player program for the tests: see player_program_support.h.
-#include "tests/player/player_program_support.h"
+// Running the player program for the tests: see player_program.h.
+#include "tests/support/player_program.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "document/scene.h"
 #include "foundation/file_path.h"
 #include "gldevice/gl_device.h"
-#include "tests/document/test_support.h"
+#include "tests/support/document_fixtures.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 
 #include "foundation/types.h"
 #include "player/player.h"
-#include "tests/document/test_support.h"
+#include "tests/support/document_fixtures.h"
 #include "tests/support/test_program.h"
 
 namespace rendertest {

@@ -1,5 +1,5 @@
-// Fixtures for document and loading tests: see test_support.h.
-#include "tests/document/test_support.h"
+// Fixtures for document and loading tests: see document_fixtures.h.
+#include "tests/support/document_fixtures.h"
 
 #include "builtin/scene/scene_plugin.h"
 #include "document/file_handle.h"
@@ -7,14 +7,9 @@
 #include "document/scene.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/memory_chunk_reader.h"
+#include "tests/support/null_device.h"
 
 namespace zxtest {
-
-std::vector<std::string>& event_log()
-{
-    static std::vector<std::string> s_rLog;
-    return s_rLog;
-}
 
 const ClassIdentC RecordingEffectC::CLASS_ID{0x7E57, 1};
 const ClassIdentC NamedImportableC::CLASS_ID{0x7E57, 2};
@@ -22,7 +17,7 @@ const ClassIdentC NamedImportableC::CLASS_ID{0x7E57, 2};
 RecordingEffectC::~RecordingEffectC()
 {
     if (!is_undo_copy())
-        event_log().push_back("~" + m_sName);
+        record_call("~" + m_sName);
 }
 
 int32_t RecordingEffectC::save(ChunkWriterC* writer)
@@ -52,15 +47,15 @@ int32_t RecordingEffectC::load(ChunkReaderC* reader)
 
 void RecordingEffectC::initialize(uint32_t reason, DeviceSetC*, FrameTimeC*)
 {
-    event_log().push_back("init " + m_sName + " " + std::to_string(reason));
+    record_call("init " + m_sName + " " + std::to_string(reason));
 }
 
 void RecordingEffectC::render(int32_t time, DeviceSetC*, FrameTimeC*)
 {
-    event_log().push_back("render " + m_sName + " " + std::to_string(time));
+    record_call("render " + m_sName + " " + std::to_string(time));
 }
 
-NamedImportableC::~NamedImportableC() { event_log().push_back("~file " + m_sName); }
+NamedImportableC::~NamedImportableC() { record_call("~file " + m_sName); }
 
 int32_t NamedImportableC::save(ChunkWriterC* writer)
 {
@@ -89,36 +84,7 @@ int32_t NamedImportableC::load(ChunkReaderC* reader)
 
 void NamedImportableC::initialize(uint32_t reason, DeviceSetC*, FrameTimeC*)
 {
-    event_log().push_back("init file " + m_sName + " " + std::to_string(reason));
-}
-
-TestViewportC::TestViewportC() : m_rViewport(Vec2C(0, 0), Vec2C(640, 480)), m_rLayout(Vec2C(0, 0), Vec2C(640, 480)) {}
-
-void TestViewportC::set_viewport(const Box2C& box)
-{
-    m_rViewport = box;
-    m_rViewportsSet.push_back(box);
-}
-
-void TestViewportC::set_layout(const Box2C& box)
-{
-    m_rLayout = box;
-    m_rLayoutsSet.push_back(box);
-}
-
-void TestDrawHelperC::fill_layout(const ColorC* color) { m_rFills.push_back(*color); }
-void TestDrawHelperC::begin_gui_draw() { event_log().push_back("begin gui"); }
-void TestDrawHelperC::end_gui_draw() { event_log().push_back("end gui"); }
-
-TestDeviceC::~TestDeviceC() { event_log().push_back("~device"); }
-
-DeviceBaseC* TestDeviceC::get_interface(const FamilyIdentC& family)
-{
-    if (family == FamilyIdentC(FAMILY_VIEWPORT))
-        return &m_rViewport;
-    if (family == FamilyIdentC(FAMILY_GUI_DRAW))
-        return &m_rDraw;
-    return nullptr;
+    record_call("init file " + m_sName + " " + std::to_string(reason));
 }
 
 namespace {
@@ -166,17 +132,11 @@ PluginClass::ClassDescC* named_importable_desc()
     return &s_rDesc;
 }
 
-PluginClass::ClassDescC* test_device_desc()
-{
-    static TestDescC<TestDeviceC> s_rDesc(CLASSID_OPENGL_DEVICE, FAMILY_GRAPHICS_DEVICE, "OpenGL Device Driver", 3);
-    return &s_rDesc;
-}
-
 void register_test_classes(ClassRegistryC& registry)
 {
     registry.register_class(recording_effect_desc());
     registry.register_class(named_importable_desc());
-    registry.register_class(test_device_desc());
+    registry.register_class(null_device_desc());
     for (int32_t i = 0; i < zx::scene_plugin_class_count(); ++i)
         registry.register_class(zx::scene_plugin_class(i));
 }

@@ -1,4 +1,4 @@
-#include "tiny_program.h"
+#include "tests/support/tiny_program.h"
 
 #include "resources/pe_resource_writer.h"
 

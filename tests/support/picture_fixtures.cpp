@@ -1,5 +1,5 @@
-// Test pictures for the picture decoder; see fixtures.h.
-#include "fixtures.h"
+// Test pictures for the picture decoder; see picture_fixtures.h.
+#include "tests/support/picture_fixtures.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -1,5 +1,5 @@
-// Fixtures of the render tests: see render_test_support.h.
-#include "tests/render/render_test_support.h"
+// Fixtures of the render tests: see render_fixtures.h.
+#include "tests/support/render_fixtures.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // resource fuzz target's seed (fuzz/corpus/pe_resources/tiny.exe) is it.
 #pragma once
 
-#include "pe_writer.h"
+#include "tests/support/pe_writer.h"
 
 namespace zx::test {
 
