@@ -184,7 +184,8 @@ TEST_F(MusicTest, PlaybackCallsInOrder)
 
 // Rule: once the stream reports its length the clock carries on from there
 // on the timer, without asking the stream again; a stream whose length is
-// unknown (0) is followed wherever it holds.
+// unknown (0) is followed wherever it holds, for less than the stall that
+// counts as its end (tests/player/playback_clock_test.cpp).
 TEST_F(MusicTest, PastTheMusicsEndTheTimerCarriesOn)
 {
     fake::openable = {"song.mp3"};
