@@ -66,8 +66,9 @@ int64_t PlaybackClockC::position_ms()
         if (!m_bMusicEnded)
             return ms;
     }
-    // As if the music had played on since it last moved.
-    return m_i64MusicMs + (timer - m_i64MusicMovedMs);
+    // As if the music had played on since it last moved; a stream put past
+    // its end runs on from where it was put.
+    return std::max(m_i64MusicMs, m_i64OriginMs) + (timer - m_i64MusicMovedMs);
 }
 
 int32_t PlaybackClockC::now()

@@ -6,8 +6,9 @@
 // show the same tick at the same moment.
 //
 // Past the end of the music the timer carries on from where the music last
-// moved, and the stream is not asked again: a scene longer than its music
-// plays on to its own end. The music has ended once its position reaches the
+// moved (or from the tick the clock was put at, when that lies past the
+// music's end), and the stream is not asked again: a scene longer than its
+// music plays on to its own end. The music has ended once its position reaches the
 // length the sound library tells; a library that does not tell it (length
 // 0) has ended once the position has stood still for MUSIC_STALL_MS, longer
 // than any gap between the positions of a playing stream.

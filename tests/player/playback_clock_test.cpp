@@ -102,7 +102,11 @@ TEST(PlaybackClock, Table)
           {A::READ, 0, 2495, 0, 5120, ""},
           // Seeking back gives the stream the clock again.
           {A::SEEK, 1024, 2500, 500, 1024, "seek 1024, position"},
-          {A::READ, 0, 3000, 1000, 2048, "position"}}},
+          {A::READ, 0, 3000, 1000, 2048, "position"},
+          // Put past its end, the stream stays there: the timer runs on
+          // from the tick sought.
+          {A::SEEK, 8192, 3100, 2000, 8192, "seek 8192, position"},
+          {A::READ, 0, 3200, 2000, 8396, ""}}},
         // Without a length, a position standing still for 250 ms has ended:
         // the timer then runs on from where the stream last moved.
         {"music stalled, its length unknown",
