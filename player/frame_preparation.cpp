@@ -98,14 +98,6 @@ void PlayerC::prepare_frames(GraphicsDeviceBaseC* g)
     }
     g->pop_state();
     g->end_draw();
-    for (int32_t t : get_preparation_times()) {
-        m_pFrameTime->set_frame_tag(1);
-        g->activate();
-        g->begin_draw();
-        g->clear(15, m_pScene->get_layout_color(), 1.0f, 0);
-        g->push_state();
-        m_pScene->draw_layers(t, m_pDeviceSet, m_pFrameTime);
-        g->pop_state();
-        g->end_draw();
-    }
+    for (int32_t t : get_preparation_times())
+        compose_frame(g, t, nullptr);
 }

@@ -1,4 +1,4 @@
-// Music open, start, position, stop and close; see music.h.
+// Music open, stop and close; see music.h.
 #include "player/music.h"
 
 #include "foundation/debug_sink.h"
@@ -22,12 +22,6 @@ constexpr int MAX_CHANNELS = 32;
 struct MusicStateC {
     bool m_bInitialised = false;
     FSOUND_STREAM* m_pStream = nullptr;
-    int32_t m_i32Channel = -1; // kept, not used further
-    int32_t m_i32LengthMs = 0;  // where the stream ends; 0 when unknown
-    // Past its end the stream holds its position: the clock runs on the
-    // timer from there, read_timer_ms() - this.
-    bool m_bPastEnd = false;
-    int64_t m_i64PastEndBaseMs = 0;
 };
 
 MusicStateC g_rMusic;
@@ -113,32 +107,6 @@ bool open_music(const void* pData, uint32_t ui32Size, const char* pMusicFileName
     const std::string sBare = music_bare_name(pMusicFileName);
     g_rMusic.m_pStream = sound_stream_open_file(sBare.c_str(), MODE_FILE_RETRY, 0);
     return g_rMusic.m_pStream != nullptr;
-}
-
-bool start_clock()
-{
-    if (!has_music_stream())
-        return false;
-    sound_stream_set_time(g_rMusic.m_pStream, 0);
-    g_rMusic.m_i32Channel = sound_stream_play(-1, g_rMusic.m_pStream);
-    sound_set_pan(g_rMusic.m_i32Channel, -1);
-    g_rMusic.m_i32LengthMs = sound_stream_get_length_ms(g_rMusic.m_pStream);
-    g_rMusic.m_bPastEnd = false;
-    return true;
-}
-
-int64_t get_position_ms(int64_t i64TimerBaseMs)
-{
-    if (!has_music_stream())
-        return read_timer_ms() - i64TimerBaseMs;
-    if (g_rMusic.m_bPastEnd)
-        return read_timer_ms() - g_rMusic.m_i64PastEndBaseMs;
-    const int64_t i64Position = sound_stream_get_time(g_rMusic.m_pStream);
-    if (g_rMusic.m_i32LengthMs > 0 && i64Position >= g_rMusic.m_i32LengthMs) {
-        g_rMusic.m_bPastEnd = true;
-        g_rMusic.m_i64PastEndBaseMs = read_timer_ms() - i64Position;
-    }
-    return i64Position;
 }
 
 void stop_music()

@@ -1,13 +1,14 @@
 // The player's music: one MP3 stream played through the sound library,
 // whose playing position times every frame. Process-wide state (one player
-// per process): whether the library is initialised, the open stream, its
-// channel. Every library call goes through the traced wrappers of the sound
-// binding, so the library must be bound before any of this is used. Main
-// thread only.
+// per process): whether the library is initialised and the open stream (the
+// channel it plays on is the clock source's). Every library call goes
+// through the traced wrappers of the sound binding, so the library must be
+// bound before any of this is used. Main thread only.
 //
-// Order of use by the run loop: open_music, start_clock, get_position_ms per
-// frame, stop_music, close_music. Without a stream (no music, or the library
-// failing) the run loop times frames with read_timer_ms instead.
+// Order of use by a playback: open_music, then the playback clock starts,
+// reads and moves the stream (player/playback_clock.h, through
+// player/music_transport.h), then stop_music, close_music. Without a stream
+// (no music, or the library failing) the clock runs on read_timer_ms.
 #pragma once
 
 #include <cstdint>
@@ -28,18 +29,6 @@ namespace zx {
 // block must stay valid until close_music.
 bool open_music(const void* pData, uint32_t ui32Size, const char* pMusicFileName);
 
-// Starts the stream from its beginning when there is one (position 0, any
-// free channel, stereo pan), asks for its length, and returns true; false
-// when there is no stream and the caller must run its timer.
-bool start_clock();
-
-// The stream's playing position in milliseconds when there is a stream;
-// otherwise read_timer_ms() - i64TimerBaseMs (the caller's timer). Once the
-// stream reports its end (its length, when the library tells it), the
-// position carries on from there on read_timer_ms: a scene longer than its
-// music plays on to its own end instead of holding the last frame.
-int64_t get_position_ms(int64_t i64TimerBaseMs = 0);
-
 // Stops the stream when there is one.
 void stop_music();
 
@@ -49,8 +38,8 @@ void close_music();
 
 bool is_sound_initialised();
 bool has_music_stream();
-// The open stream, for a host that moves it itself (the author's viewer);
-// null when there is none.
+// The open stream, for the clock's source to play, read and move; null when
+// there is none.
 FSOUND_STREAM* get_music_stream();
 
 // Milliseconds of a steady, high-resolution clock, truncated; the origin is

@@ -1,7 +1,8 @@
 // The player object through which the shell drives the engine: it owns the
 // class registry (built-in and plug-in classes), loads one document from a
 // file or from memory, holds the music block handed to it, and plays the
-// document (`run`, in run_loop.cpp). Main thread only.
+// document (`run`, in run_loop.cpp, on the playback core of playback.h).
+// Main thread only.
 //
 // Ownership: the scene, the file list, the device set and the frame time are
 // heap objects of the player; the registry lives inside it. Destruction
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ class SceneC;
 
 // Load progress, 0 ... 1.
 using ProgressCallbackF = void (*)(float progress);
+// Drawn into a frame after the layers, before the frame is shown.
+using AfterLayersF = std::function<void(GraphicsDeviceBaseC* device)>;
 
 class PlayerC {
 public:
@@ -61,11 +65,12 @@ public:
 
     // Plays the loaded document (run_loop.cpp): 0 after a playback that ran,
     // -1 when there is no document or no graphics device could start (the
-    // music and the sound library are closed by then).
+    // music and the sound library are closed by then). A loop around
+    // PlaybackC's step (player/playback.h).
     int32_t run();
 
-    // The pieces of `run`, shared with offline rendering so that its frames
-    // are drawn exactly as playback draws them.
+    // The pieces of a playback (run_loop.cpp), which PlaybackC puts together
+    // for the player, the author's viewer and offline rendering alike.
     // Frame time and device notifier; false without a document.
     bool begin_run();
     // Initialises every graphics device (window of width x height, 0 = the
@@ -76,8 +81,13 @@ public:
     void notify_start();
     GraphicsDeviceBaseC* get_graphics_device();
     // One frame at document time `ticks`: activate, begin, clear to the
-    // layout colour, state pushed, the layers, state popped, end, flip.
-    void draw_frame(GraphicsDeviceBaseC* device, int32_t ticks);
+    // layout colour, state pushed, the layers, state popped, `afterLayers`
+    // (an overlay, say) when given, end, flip.
+    void draw_frame(GraphicsDeviceBaseC* device, int32_t ticks, const AfterLayersF& afterLayers = nullptr);
+    // Exchanges device sets with another player: a document loaded anew
+    // takes over the devices running (windows stay open), and `other` gets
+    // the new document's unopened ones, to release with its own document.
+    void swap_devices(PlayerC& other);
     // Releases scene, file list, device set and frame time.
     void end_run();
     // Before the first frame (frame_preparation.cpp): every picture's texture
@@ -114,6 +124,8 @@ private:
     int32_t check_scene_rate(ChunkReaderC* reader);
     // "Loading file failed." with the reader's error list, as a message box.
     static void show_load_failure(ChunkReaderC* reader);
+    // A frame as draw_frame draws it, not shown (no flip).
+    void compose_frame(GraphicsDeviceBaseC* device, int32_t ticks, const AfterLayersF& afterLayers);
 
     // Declared first so that it is destroyed last: it unloads the plug-in
     // libraries whose code the other objects may still need.
@@ -126,11 +138,6 @@ private:
     bool m_bFullScreen = false;
     std::string m_sMusicFileName;
     DeviceNotifyC m_rDeviceNotify;
-
-    // Timer state of `run` when there is no music.
-    int32_t m_i32TimerStartTicks = 0;
-    int64_t m_i64TimerBaseMs = 0;
-    double m_f64TicksPerSecond = 0.0;
 
     const void* m_pMusicData = nullptr;
     uint32_t m_ui32MusicSize = 0;

@@ -1,9 +1,8 @@
-// The player's one playback: devices initialised, effects and importables
-// told that drawing starts, the music (or the timer) started, frames drawn at
-// the document time the clock gives until the scene's length or the quit
-// message, then everything torn down in order. Main thread only; the run
-// loop is also the window's message pump. The pieces are public so that
-// offline rendering draws frames exactly as playback does.
+// The pieces of a playback: devices initialised, effects and importables
+// told that drawing starts, frames drawn, everything torn down in order; and
+// `run`, the player's one playback, a loop around the playback core's step
+// (playback.h) until the scene's length or the quit message. Main thread
+// only; the loop is also the window's message pump.
 #include "player/player.h"
 
 #include "document/device_set.h"
@@ -13,10 +12,11 @@
 #include "document/scene.h"
 #include "foundation/frame_time.h"
 #include "foundation/message_sink.h"
-#include "device/device_window.h"
 #include "device/graphics_device_base.h"
 #include "device/viewport_base.h"
-#include "player/music.h"
+#include "player/playback.h"
+
+#include <utility>
 
 bool PlayerC::begin_run()
 {
@@ -89,7 +89,7 @@ GraphicsDeviceBaseC* PlayerC::get_graphics_device()
     return static_cast<GraphicsDeviceBaseC*>(m_pDeviceSet->query_interface_by_kind(FAMILY_GRAPHICS_DEVICE));
 }
 
-void PlayerC::draw_frame(GraphicsDeviceBaseC* g, int32_t ticks)
+void PlayerC::compose_frame(GraphicsDeviceBaseC* g, int32_t ticks, const AfterLayersF& afterLayers)
 {
     m_pFrameTime->set_frame_tag(1);
     g->activate();
@@ -99,8 +99,22 @@ void PlayerC::draw_frame(GraphicsDeviceBaseC* g, int32_t ticks)
     g->push_state();
     m_pScene->draw_layers(ticks, m_pDeviceSet, m_pFrameTime);
     g->pop_state();
+    if (afterLayers)
+        afterLayers(g);
     g->end_draw();
+}
+
+void PlayerC::draw_frame(GraphicsDeviceBaseC* g, int32_t ticks, const AfterLayersF& afterLayers)
+{
+    compose_frame(g, ticks, afterLayers);
     g->flip();
+}
+
+void PlayerC::swap_devices(PlayerC& other)
+{
+    std::swap(m_pDeviceSet, other.m_pDeviceSet);
+    m_rDeviceNotify.set_device_set(m_pDeviceSet);
+    other.m_rDeviceNotify.set_device_set(other.m_pDeviceSet);
 }
 
 void PlayerC::end_run()
@@ -120,54 +134,15 @@ void PlayerC::end_run()
 
 int32_t PlayerC::run()
 {
-    if (!begin_run())
+    PlaybackC playback(*this);
+    PlaybackSetupC setup;
+    setup.m_bFullScreen = m_bFullScreen;
+    if (playback.init(setup) != PlaybackInitE::STARTED)
         return -1;
-    // Without music the timer drives the playback, so the result is ignored.
-    zx::open_music(m_pMusicData, m_ui32MusicSize, m_sMusicFileName.c_str());
-    // Before -1 the music and the sound library close, in that order: the
-    // library's audio thread must not outlive them into the program's exit.
-    if (!init_devices(0, 0, m_bFullScreen)) {
-        zx::close_music();
-        return -1;
+    playback.prepare();
+    playback.start(0);
+    while (playback.step() != PlaybackStepE::END) {
     }
-    notify_start();
-    GraphicsDeviceBaseC* g = get_graphics_device();
-    if (!g) {
-        zx::close_music();
-        return -1;
-    }
-    prepare_frames(g);
-
-    const double tps =
-        FrameTimeC::playback_ticks_per_second(m_pScene->get_beats_per_min(), m_pScene->get_tick_rate_factor());
-    if (!zx::start_clock()) {
-        m_i32TimerStartTicks = 0;
-        m_f64TicksPerSecond = tps;
-        m_i64TimerBaseMs = zx::read_timer_ms() -
-                           static_cast<int64_t>(m_i32TimerStartTicks * 1000.0 / m_f64TicksPerSecond);
-    }
-    const int32_t length = m_pScene->get_length();
-    zx::read_timer_ms();
-
-    DeviceWindowC* window = g->get_window();
-    uint32_t lastMessage = 0;
-    for (;;) {
-        uint32_t message = 0;
-        if (window && window->peek_message(&message)) {
-            lastMessage = message;
-        } else {
-            const int64_t ms = zx::get_position_ms(m_i64TimerBaseMs);
-            const int32_t t = FrameTimeC::ms_to_ticks(ms, tps);
-            if (t >= length)
-                break;
-            draw_frame(g, t);
-        }
-        if (lastMessage == WM_DEVICE_QUIT)
-            break;
-    }
-
-    zx::stop_music();
-    end_run();
-    zx::close_music();
+    playback.end();
     return 0;
 }

@@ -19,7 +19,7 @@
 #include "gldevice/gl_device.h"
 #include "gldevice/gl_device_window.h"
 #include "device/graphics_device_base.h"
-#include "player/music.h"
+#include "player/playback.h"
 #include "player/player.h"
 #include "toolkit/render/time_text.h"
 #include "toolkit/session/tool_session.h"
@@ -27,9 +27,7 @@
 #include "viewer/file_watcher.h"
 #include "viewer/frame_stats.h"
 #include "viewer/keys.h"
-#include "viewer/music_transport.h"
 #include "viewer/overlay.h"
-#include "viewer/playback_clock.h"
 #include "viewer/seeking.h"
 
 namespace zx::viewer {
@@ -71,11 +69,14 @@ std::string window_title(const std::string& documentPath)
 
 namespace {
 
-class ViewerC {
+// The viewer steps the playback core: keys come in as the window's
+// messages, the time to draw is the clock's kept inside the range (looping,
+// holding or ending there), and the overlay is drawn over the layers.
+class ViewerC : private PlaybackHooksC {
 public:
     ViewerC(PlayerC& player, const DocumentSourceC& source, const ViewerOptionsC& options,
             const SoundSymbolLookupF& lookup)
-        : m_rPlayer(player), m_rSource(source), m_rOptions(options), m_rMusic(lookup),
+        : m_rFirst(player), m_rSource(source), m_rOptions(options), m_rPlayback(player, lookup),
           m_bShowOverlay(options.m_bOverlay)
     {
     }
@@ -83,6 +84,11 @@ public:
     int run();
 
 private:
+    void on_message(uint32_t message, DeviceWindowC* window) override;
+    std::optional<int32_t> frame_time(int32_t clockTicks, int32_t length) override;
+    void after_layers(GraphicsDeviceBaseC* device, int32_t t) override;
+
+    PlaybackClockC& clock() { return m_rPlayback.clock(); }
     void take_scene();
     std::optional<int32_t> option_tick(const char* name, const std::string& text);
     TickRangeC active_range() const { return m_oSection ? *m_oSection : m_rRange; }
@@ -93,20 +99,25 @@ private:
     void watch_files();
     void poll_watcher();
     bool reload();
-    void draw(int32_t t);
+    void count_frame(int32_t t);
     std::vector<std::string> overlay_lines(int32_t t) const;
 
-    PlayerC& m_rPlayer;
+    // The player `zorbanex play` loaded: its full-screen size, and the
+    // notifier the devices were given, for the whole run.
+    PlayerC& m_rFirst;
     const DocumentSourceC& m_rSource;
     ViewerOptionsC m_rOptions;
-    MusicTransportC m_rMusic;
-    std::unique_ptr<PlaybackClockC> m_pClock;
-    GraphicsDeviceBaseC* m_pDevice = nullptr;
+    // The document reloaded last and the player holding it. Declared before
+    // the playback, which draws them until it ends.
+    std::vector<uint8_t> m_rBytes;
+    std::unique_ptr<zx::tools::ToolSessionC> m_pSession;
+    PlaybackC m_rPlayback;
 
     TimeScaleC m_rScale;
     int32_t m_i32Length = 0;
     TickRangeC m_rRange;
     std::optional<TickRangeC> m_oSection; // the L key's loop
+    int32_t m_i32Drawn = 0;               // the tick of the frame being drawn
 
     OverlayC m_rOverlay;
     bool m_bShowOverlay;
@@ -116,8 +127,6 @@ private:
     std::unique_ptr<FileWatcherC> m_pWatcher;
     std::vector<std::string> m_rWatched; // the files m_pWatcher watches
     double m_dChangedAt = -1.0;
-    std::vector<uint8_t> m_rBytes; // the document reloaded last, kept while it plays
-    bool m_bBroken = false;        // a reload lost the document: the viewer ends
 
     FrameStatsC m_rStats;
     double m_dStart = 0.0;
@@ -141,7 +150,7 @@ std::optional<int32_t> ViewerC::option_tick(const char* name, const std::string&
 // --from / --to texts are reported and ignored: the viewer plays what it can.
 void ViewerC::take_scene()
 {
-    SceneC* scene = m_rPlayer.get_scene();
+    SceneC* scene = m_rPlayback.player().get_scene();
     m_rScale = TimeScaleC::of(*scene);
     m_i32Length = scene->get_length();
     m_rRange = {0, m_i32Length};
@@ -171,22 +180,22 @@ void ViewerC::take_scene()
 
 void ViewerC::on_key(int32_t key, int32_t modifiers)
 {
-    const int32_t t = m_pClock->now();
+    const int32_t t = clock().now();
     const ViewerActionE action = action_for_key(key, modifiers);
     switch (action) {
     case ViewerActionE::NONE: break;
-    case ViewerActionE::PAUSE: m_pClock->set_paused(!m_pClock->is_paused()); break;
-    case ViewerActionE::BEAT_BACK: m_pClock->seek(step_beats(t, -1, m_rScale, m_i32Length)); break;
-    case ViewerActionE::BEAT_FORWARD: m_pClock->seek(step_beats(t, 1, m_rScale, m_i32Length)); break;
-    case ViewerActionE::BAR_BACK: m_pClock->seek(step_beats(t, -4, m_rScale, m_i32Length)); break;
-    case ViewerActionE::BAR_FORWARD: m_pClock->seek(step_beats(t, 4, m_rScale, m_i32Length)); break;
-    case ViewerActionE::PREVIOUS_MARKER: m_pClock->seek(previous_marker(t, m_rScale)); break;
+    case ViewerActionE::PAUSE: clock().set_paused(!clock().is_paused()); break;
+    case ViewerActionE::BEAT_BACK: clock().seek(step_beats(t, -1, m_rScale, m_i32Length)); break;
+    case ViewerActionE::BEAT_FORWARD: clock().seek(step_beats(t, 1, m_rScale, m_i32Length)); break;
+    case ViewerActionE::BAR_BACK: clock().seek(step_beats(t, -4, m_rScale, m_i32Length)); break;
+    case ViewerActionE::BAR_FORWARD: clock().seek(step_beats(t, 4, m_rScale, m_i32Length)); break;
+    case ViewerActionE::PREVIOUS_MARKER: clock().seek(previous_marker(t, m_rScale)); break;
     case ViewerActionE::NEXT_MARKER:
         if (const auto next = next_marker(t, m_rScale, m_i32Length))
-            m_pClock->seek(*next);
+            clock().seek(*next);
         break;
-    case ViewerActionE::START: m_pClock->seek(0); break;
-    case ViewerActionE::LAST_SECOND: m_pClock->seek(last_second(active_range(), m_rScale)); break;
+    case ViewerActionE::START: clock().seek(0); break;
+    case ViewerActionE::LAST_SECOND: clock().seek(last_second(active_range(), m_rScale)); break;
     case ViewerActionE::LOOP_SECTION:
         if (m_oSection)
             m_oSection.reset();
@@ -197,13 +206,13 @@ void ViewerC::on_key(int32_t key, int32_t modifiers)
     case ViewerActionE::FULL_SCREEN: toggle_full_screen(); break;
     case ViewerActionE::QUIT:
         // As Escape: the window asks the loop to end.
-        if (DeviceWindowC* window = m_pDevice->get_window())
+        if (DeviceWindowC* window = m_rPlayback.graphics()->get_window())
             window->post_message(WM_DEVICE_QUIT);
         break;
     }
     const bool moved = action != ViewerActionE::NONE && action != ViewerActionE::OVERLAY &&
                        action != ViewerActionE::FULL_SCREEN && action != ViewerActionE::QUIT;
-    if (m_pClock->is_paused() && moved)
+    if (clock().is_paused() && moved)
         report_position();
 }
 
@@ -212,22 +221,23 @@ void ViewerC::on_key(int32_t key, int32_t modifiers)
 // goes back to the window.
 void ViewerC::toggle_full_screen()
 {
+    GraphicsDeviceBaseC* device = m_rPlayback.graphics();
     if (m_bFullScreen) {
-        m_bFullScreen = !m_pDevice->set_windowed();
+        m_bFullScreen = !device->set_windowed();
         return;
     }
-    SceneC* scene = m_rPlayer.get_scene();
-    const int32_t width = m_rPlayer.get_fullscreen_width() > 0 ? m_rPlayer.get_fullscreen_width() : scene->get_width();
+    SceneC* scene = m_rPlayback.player().get_scene();
+    const int32_t width = m_rFirst.get_fullscreen_width() > 0 ? m_rFirst.get_fullscreen_width() : scene->get_width();
     const int32_t height =
-        m_rPlayer.get_fullscreen_height() > 0 ? m_rPlayer.get_fullscreen_height() : scene->get_height();
-    m_bFullScreen = m_pDevice->set_fullscreen(width, height, 0);
+        m_rFirst.get_fullscreen_height() > 0 ? m_rFirst.get_fullscreen_height() : scene->get_height();
+    m_bFullScreen = device->set_fullscreen(width, height, 0);
 }
 
 // While paused, every move is said on standard output, so that an author can
 // copy the time into --from or into the document.
 void ViewerC::report_position()
 {
-    const int32_t t = m_pClock->now();
+    const int32_t t = clock().now();
     std::string line = "paused at " + clock_text(t, m_rScale) + "  tick " + std::to_string(t) + "  bar " +
                        bar_beat_text(t, m_rScale);
     const std::string marker = marker_name_at(t, m_rScale);
@@ -268,8 +278,9 @@ void ViewerC::poll_watcher()
     }
 }
 
-// The new document is first loaded on its own; only a document that loads
-// replaces the one on screen, at the same time and pause.
+// The new document is loaded, once, into a player of its own; only a
+// document that loads replaces the one on screen, at the same time and
+// pause, on the same window.
 bool ViewerC::reload()
 {
     std::vector<std::string> messages;
@@ -277,20 +288,22 @@ bool ViewerC::reload()
         for (const std::string& line : split_lines(m.m_sCaption + ": " + m.m_sText))
             messages.push_back(line);
     });
+    std::unique_ptr<zx::tools::ToolSessionC> fresh;
     std::vector<uint8_t> bytes;
     std::string error;
     try {
-        zx::tools::ToolSessionC trial(m_rOptions.m_rPluginFolders);
-        bytes = m_rSource.read(trial.registry());
-        trial.load(bytes, m_rSource.path());
-        if (bytes.size() > UINT32_MAX)
-            error = "\"" + m_rSource.path() + "\" is too large for a document";
+        fresh = std::make_unique<zx::tools::ToolSessionC>(m_rOptions.m_rPluginFolders);
+        bytes = m_rSource.read(fresh->registry());
+        fresh->load(bytes, m_rSource.path());
     } catch (const std::exception& e) {
         error = e.what();
     }
+    set_message_presenter(previous);
     watch_files();
+    const int32_t t = clock().now();
+    if (error.empty() && !m_rPlayback.swap_player(fresh->player()))
+        error = "\"" + m_rSource.path() + "\" holds no document to show";
     if (!error.empty()) {
-        set_message_presenter(previous);
         m_rErrors = {"reload failed, showing the last good document:", error};
         m_rErrors.insert(m_rErrors.end(), messages.begin(), messages.end());
         say("reload failed, the last good document stays: " + error);
@@ -298,22 +311,13 @@ bool ViewerC::reload()
             std::fprintf(stderr, "  %s\n", line.c_str());
         return false;
     }
-    const int32_t t = m_pClock->now();
-    const int32_t status = m_rPlayer.load_document_memory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    set_message_presenter(previous);
+    // The player replaced goes now that its document has gone.
+    m_pSession = std::move(fresh);
     m_rBytes = std::move(bytes);
-    if (status != 0 || !m_rPlayer.begin_run()) {
-        // The same bytes loaded a moment ago; nothing whole is left to show.
-        say("reload failed after a trial load passed (status " + std::to_string(status) + "); closing");
-        m_bBroken = true;
-        return false;
-    }
-    m_rPlayer.notify_start();
     if (m_rOptions.m_bPrepare)
-        m_rPlayer.prepare_frames(m_pDevice);
+        m_rPlayback.prepare();
     take_scene();
-    m_pClock->set_ticks_per_second(m_rScale.ticks_per_second());
-    m_pClock->seek(std::clamp(t, 0, std::max(0, m_i32Length - 1)));
+    clock().seek(std::clamp(t, 0, std::max(0, m_i32Length - 1)));
     m_rErrors.clear();
     say("reloaded \"" + m_rSource.path() + "\"");
     return true;
@@ -329,7 +333,7 @@ std::vector<std::string> ViewerC::overlay_lines(int32_t t) const
     lines.push_back(first);
     char second[96];
     std::snprintf(second, sizeof second, "%zu fps  %.1f ms  %s", m_rRecentFrames.size(), m_dFrameMs,
-                  m_pClock->is_paused() ? "paused" : "playing");
+                  m_rPlayback.clock().is_paused() ? "paused" : "playing");
     std::string status = second;
     if (active_loops()) {
         const TickRangeC r = active_range();
@@ -339,27 +343,49 @@ std::vector<std::string> ViewerC::overlay_lines(int32_t t) const
     return lines;
 }
 
-// As PlayerC::draw_frame, with the overlay drawn before the flip.
-void ViewerC::draw(int32_t t)
+void ViewerC::on_message(uint32_t message, DeviceWindowC* window)
 {
-    SceneC* scene = m_rPlayer.get_scene();
-    FrameTimeC* frameTime = m_rPlayer.get_frame_time();
-    frameTime->set_frame_tag(1);
-    m_pDevice->activate();
-    m_pDevice->begin_draw();
-    m_pDevice->clear(15, scene->get_layout_color(), 1.0f, 0);
-    m_pDevice->push_state();
-    scene->draw_layers(t, m_rPlayer.get_device_set(), frameTime);
-    m_pDevice->pop_state();
+    if (message != DEVICE_MSG_KEYDOWN)
+        return;
+    int32_t key = 0;
+    int32_t modifiers = 0;
+    window->get_message_params(&key, &modifiers);
+    on_key(key, modifiers);
+}
+
+std::optional<int32_t> ViewerC::frame_time(int32_t clockTicks, int32_t)
+{
+    int32_t t = clockTicks;
+    const TickRangeC range = active_range();
+    if (t >= range.m_i32To) {
+        if (active_loops()) {
+            t = range.m_i32From;
+            clock().seek(t);
+        } else if (m_rOptions.m_bWatch) {
+            // An author editing the document keeps the window.
+            t = std::max(0, range.m_i32To - 1);
+            clock().set_paused(true);
+            clock().seek(t);
+        } else {
+            return std::nullopt;
+        }
+    }
+    m_i32Drawn = t;
+    return t;
+}
+
+void ViewerC::after_layers(GraphicsDeviceBaseC* device, int32_t t)
+{
     if (m_bShowOverlay)
-        m_rOverlay.draw(m_pDevice, overlay_lines(t), m_rErrors);
+        m_rOverlay.draw(device, overlay_lines(t), m_rErrors);
     else if (m_rErrors.size() > 1)
         // Hidden overlay or not, a document that no longer loads is said
         // where the author looks.
-        m_rOverlay.draw(m_pDevice, {}, {"reload failed: " + m_rErrors[1].substr(0, m_rErrors[1].find('\n'))});
-    m_pDevice->end_draw();
-    m_pDevice->flip();
+        m_rOverlay.draw(device, {}, {"reload failed: " + m_rErrors[1].substr(0, m_rErrors[1].find('\n'))});
+}
 
+void ViewerC::count_frame(int32_t t)
+{
     const double now = seconds_now();
     const std::clock_t cpu = std::clock();
     if (m_dLastFrame > 0.0) {
@@ -378,84 +404,44 @@ void ViewerC::draw(int32_t t)
 
 int ViewerC::run()
 {
-    if (!m_rPlayer.begin_run())
+    PlaybackSetupC setup;
+    setup.m_bFullScreen = m_rOptions.m_bFullScreen;
+    if (m_rPlayback.init(setup) != PlaybackInitE::STARTED)
         return 1;
-    zx::open_music(m_rPlayer.get_music_data(), m_rPlayer.get_music_size(), m_rPlayer.get_music_file_name().c_str());
-    if (!m_rPlayer.init_devices(0, 0, m_rOptions.m_bFullScreen)) {
-        zx::close_music();
-        return 1;
-    }
-    m_rPlayer.notify_start();
-    m_pDevice = m_rPlayer.get_graphics_device();
-    if (!m_pDevice) {
-        zx::close_music();
-        return 1;
-    }
     m_bFullScreen = m_rOptions.m_bFullScreen;
-    if (auto* gl = dynamic_cast<GLDeviceC*>(m_pDevice))
+    if (auto* gl = dynamic_cast<GLDeviceC*>(m_rPlayback.graphics()))
         gl->set_title(window_title(m_rSource.path()));
     double prepareMs = 0.0;
     if (m_rOptions.m_bPrepare) {
         const double before = seconds_now();
-        m_rPlayer.prepare_frames(m_pDevice);
+        m_rPlayback.prepare();
         prepareMs = (seconds_now() - before) * 1000.0;
     }
     std::string why;
     if (m_rOverlay.load_font(&why))
-        m_rOverlay.prepare(m_pDevice);
+        m_rOverlay.prepare(m_rPlayback.graphics());
     else
         say(why);
     watch_files();
     take_scene();
-    m_pClock = std::make_unique<PlaybackClockC>(m_rMusic, m_rScale.ticks_per_second());
-    m_pClock->start(m_rRange.m_i32From);
+    m_rPlayback.start(m_rRange.m_i32From);
 
-    DeviceWindowC* window = m_pDevice->get_window();
-    uint32_t lastMessage = 0;
     for (;;) {
-        uint32_t message = 0;
-        if (window && window->peek_message(&message)) {
-            lastMessage = message;
-            if (message == DEVICE_MSG_KEYDOWN) {
-                int32_t key = 0;
-                int32_t modifiers = 0;
-                window->get_message_params(&key, &modifiers);
-                on_key(key, modifiers);
-            }
-        } else {
-            poll_watcher();
-            if (m_bBroken)
-                break;
-            int32_t t = m_pClock->now();
-            const TickRangeC range = active_range();
-            if (t >= range.m_i32To) {
-                if (active_loops()) {
-                    t = range.m_i32From;
-                    m_pClock->seek(t);
-                } else if (m_rOptions.m_bWatch) {
-                    // An author editing the document keeps the window.
-                    t = std::max(0, range.m_i32To - 1);
-                    m_pClock->set_paused(true);
-                    m_pClock->seek(t);
-                } else {
-                    break;
-                }
-            }
-            draw(t);
-        }
-        if (lastMessage == WM_DEVICE_QUIT)
+        poll_watcher();
+        const PlaybackStepE step = m_rPlayback.step(this);
+        if (step == PlaybackStepE::END)
             break;
+        if (step == PlaybackStepE::FRAME)
+            count_frame(m_i32Drawn);
     }
 
-    zx::stop_music();
-    m_rPlayer.end_run();
-    zx::close_music();
+    m_rPlayback.end();
     if (m_rOptions.m_bFrameStats) {
         if (m_rOptions.m_bPrepare)
             std::fprintf(stderr, "prepared before the first frame in %.0f ms\n", prepareMs);
         std::fputs(m_rStats.report().c_str(), stderr);
     }
-    return m_bBroken ? 1 : 0;
+    return 0;
 }
 
 } // namespace

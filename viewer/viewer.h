@@ -4,11 +4,13 @@
 // following sample-exactly, a range (--from / --to) played once or looped,
 // an overlay with the time, and live reloading of the document file.
 //
-// The viewer drives the player's run-loop pieces itself (PlayerC::begin_run,
-// init_devices, notify_start, prepare_frames, end_run); the shipped player
-// does not use it. A reload that fails keeps the document on screen and
-// shows why on standard error and on the overlay, or, with the overlay
-// hidden, in one line of the window. Main thread.
+// The viewer steps the player's playback core (player/playback.h) with hooks
+// of its own: keys, the range, the overlay; the shipped player does not use
+// it. A reload loads the document once, into a player of its own, which
+// takes over the window only when the load succeeds; one that fails keeps
+// the document on screen and shows why on standard error and on the
+// overlay, or, with the overlay hidden, in one line of the window. Main
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +52,7 @@ std::string window_title(const std::string& documentPath);
 // Plays the document already loaded into `player` (from `source`). `lookup`
 // finds the sound library's extra calls (null without a library). Returns 0
 // after a playback that ran (the end of the range without --loop or
-// --watch, Escape or closing the window), 1 when no window could open or a
-// reload lost the document after its trial load had passed.
+// --watch, Escape or closing the window), 1 when no window could open.
 int run_viewer(PlayerC& player, const DocumentSourceC& source, const ViewerOptionsC& options,
                const SoundSymbolLookupF& lookup);
 

@@ -1,6 +1,7 @@
 // The player's music: the order and arguments of its sound-library calls
-// (against a scripted library), its error texts, and one whole run through
-// the built library with the trace file on.
+// (against a scripted library), as opened here and as the playback clock
+// plays and reads it, its error texts, and one whole run through the built
+// library with the trace file on.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -10,6 +11,8 @@
 #include "foundation/debug_sink.h"
 #include "foundation/message_sink.h"
 #include "player/music.h"
+#include "player/music_transport.h"
+#include "player/playback_clock.h"
 #include "sound/sound_binding.h"
 #include "sound_test_support.h"
 
@@ -165,8 +168,11 @@ TEST_F(MusicTest, PlaybackCallsInOrder)
     fake::playResult = 5;
     ASSERT_TRUE(open_music(nullptr, 0, "song.mp3"));
     fake::calls.clear();
-    EXPECT_TRUE(start_clock());
-    EXPECT_EQ(get_position_ms(), 1234);
+    MusicTransportC music;
+    PlaybackClockC clock(music, 2048.0);
+    clock.start(0);
+    EXPECT_TRUE(music.has_music());
+    EXPECT_EQ(clock.position_ms(), 1234);
     stop_music();
     close_music();
     EXPECT_EQ(fake::calls, (CallsT{"Stream_SetTime(stream, 0)", "Stream_Play(-1, stream)", "SetPan(5, -1)",
@@ -178,22 +184,26 @@ TEST_F(MusicTest, PlaybackCallsInOrder)
 
 // Rule: once the stream reports its length the clock carries on from there
 // on the timer, without asking the stream again; a stream whose length is
-// unknown (0) is followed wherever it holds.
+// unknown (0) is followed wherever it holds, for less than the stall that
+// counts as its end (tests/player/playback_clock_test.cpp).
 TEST_F(MusicTest, PastTheMusicsEndTheTimerCarriesOn)
 {
     fake::openable = {"song.mp3"};
     fake::lengthResult = 2000;
     ASSERT_TRUE(open_music(nullptr, 0, "song.mp3"));
-    ASSERT_TRUE(start_clock());
+    MusicTransportC music;
+    PlaybackClockC clock(music, 2048.0);
+    clock.start(0);
+    ASSERT_TRUE(music.has_music());
     fake::timeResult = 1999;
-    EXPECT_EQ(get_position_ms(), 1999);
-    EXPECT_EQ(get_position_ms(), 1999); // held before the end: still the stream's
+    EXPECT_EQ(clock.position_ms(), 1999);
+    EXPECT_EQ(clock.position_ms(), 1999); // held before the end: still the stream's
     fake::timeResult = 2000;
     const int64_t before = read_timer_ms();
-    EXPECT_EQ(get_position_ms(), 2000);
+    EXPECT_EQ(clock.position_ms(), 2000);
     fake::calls.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    const int64_t later = get_position_ms();
+    const int64_t later = clock.position_ms();
     const int64_t waited = read_timer_ms() - before;
     EXPECT_GE(later, 2040);
     EXPECT_LE(later, 2000 + waited);
@@ -204,10 +214,13 @@ TEST_F(MusicTest, PastTheMusicsEndTheTimerCarriesOn)
     fake::openable = {"song.mp3"};
     fake::timeResult = 2000;
     ASSERT_TRUE(open_music(nullptr, 0, "song.mp3"));
-    ASSERT_TRUE(start_clock());
-    EXPECT_EQ(get_position_ms(), 2000);
+    MusicTransportC unknownLength;
+    PlaybackClockC held(unknownLength, 2048.0);
+    held.start(0);
+    ASSERT_TRUE(unknownLength.has_music());
+    EXPECT_EQ(held.position_ms(), 2000);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(get_position_ms(), 2000);
+    EXPECT_EQ(held.position_ms(), 2000);
 }
 
 // Rule: without a stream the clock is the caller's timer and no sound call
@@ -216,10 +229,12 @@ TEST_F(MusicTest, WithoutAStreamTheTimerDrives)
 {
     ASSERT_TRUE(open_music(nullptr, 0, ""));
     fake::calls.clear();
-    EXPECT_FALSE(start_clock());
-    const int64_t base = read_timer_ms();
+    MusicTransportC music;
+    PlaybackClockC clock(music, 2048.0);
+    clock.start(0);
+    EXPECT_FALSE(music.has_music());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const int64_t position = get_position_ms(base);
+    const int64_t position = clock.position_ms();
     EXPECT_GE(position, 30);
     EXPECT_LT(position, 1000);
     stop_music();
@@ -251,9 +266,12 @@ TEST_F(MusicTest, TraceOfARunWithTheBuiltLibrary)
 
     DebugCaptureC debug;
     ASSERT_TRUE(open_music(mp3.data(), uint32_t(mp3.size()), "ignored.mp3"));
-    ASSERT_TRUE(start_clock());
+    MusicTransportC music;
+    PlaybackClockC clock(music, 2048.0);
+    clock.start(0);
+    ASSERT_TRUE(music.has_music());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const int64_t position = get_position_ms();
+    const int64_t position = clock.position_ms();
     stop_music();
     close_music();
     EXPECT_GT(position, 20);

@@ -4,7 +4,7 @@
 
 #include "document/scene.h"
 #include "gldevice/gl_device.h"
-#include "player/player.h"
+#include "player/playback.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {
@@ -16,20 +16,25 @@ OfflineRendererC::~OfflineRendererC() { finish(); }
 void OfflineRendererC::start(int32_t width, int32_t height)
 {
     finish();
-    if (!m_rPlayer.begin_run())
-        throw ToolErrorC("no document to draw");
-    m_bStarted = true;
+    m_pPlayback = std::make_unique<PlaybackC>(m_rPlayer);
+    PlaybackSetupC setup;
+    setup.m_i32Width = width;
+    setup.m_i32Height = height;
+    setup.m_bMusic = false;
     // Only the surface made here is headless; the choice is given back at once.
     const GLSurfaceKindE previous = GLDeviceC::get_surface_kind();
     GLDeviceC::set_surface_kind(GLSurfaceKindE::HEADLESS);
-    const bool opened = m_rPlayer.init_devices(width, height, false);
+    const PlaybackInitE started = m_pPlayback->init(setup);
     GLDeviceC::set_surface_kind(previous);
-    if (!opened)
-        throw ToolErrorC("the document's graphics device could not start");
-    m_pDevice = dynamic_cast<GLDeviceC*>(m_rPlayer.get_graphics_device());
+    switch (started) {
+    case PlaybackInitE::STARTED: break;
+    case PlaybackInitE::NO_DOCUMENT: throw ToolErrorC("no document to draw");
+    case PlaybackInitE::DEVICE_FAILED: throw ToolErrorC("the document's graphics device could not start");
+    case PlaybackInitE::NO_GRAPHICS_DEVICE: throw ToolErrorC("the document has no OpenGL device driver to draw with");
+    }
+    m_pDevice = dynamic_cast<GLDeviceC*>(m_pPlayback->graphics());
     if (!m_pDevice)
         throw ToolErrorC("the document has no OpenGL device driver to draw with");
-    m_rPlayer.notify_start();
     std::vector<uint8_t> probe;
     // The surface's real size, which the frames read back have.
     m_pDevice->activate();
@@ -37,7 +42,7 @@ void OfflineRendererC::start(int32_t width, int32_t height)
         throw ToolErrorC("the document's graphics device has no surface");
 }
 
-void OfflineRendererC::draw(int32_t ticks) { m_rPlayer.draw_frame(m_pDevice, ticks); }
+void OfflineRendererC::draw(int32_t ticks) { m_pPlayback->draw_frame(ticks); }
 
 void OfflineRendererC::read(std::vector<uint8_t>* rgba)
 {
@@ -49,11 +54,10 @@ void OfflineRendererC::read(std::vector<uint8_t>* rgba)
 
 void OfflineRendererC::finish()
 {
-    if (!m_bStarted)
-        return;
-    m_bStarted = false;
     m_pDevice = nullptr;
-    m_rPlayer.end_run();
+    if (m_pPlayback)
+        m_pPlayback->end();
+    m_pPlayback.reset();
 }
 
 } // namespace zx::tools

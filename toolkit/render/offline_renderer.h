@@ -1,19 +1,23 @@
 // Draws a loaded document's frames without a display, exactly as playback
-// draws them: the player's own devices initialised through init_devices on
-// the headless surface, effects and importables told that drawing starts,
-// then each frame through PlayerC::draw_frame (clear to the layout colour,
-// state pushed, layers, state popped) and read back from the framebuffer.
+// draws them: the playback core (player/playback.h) opens the player's own
+// devices on the headless surface and tells effects and importables that
+// drawing starts; each frame is then stepped through its draw_frame (clear
+// to the layout colour, state pushed, layers, state popped) and read back
+// from the framebuffer.
 //
 // The renderer borrows the player; finish() (or the destructor) tears the
 // document down as the end of a playback does, after which the player holds
-// no document. No music is opened: frame times come from the caller. Main
-// thread only, like all OpenGL work.
+// no document. No music is opened and no clock runs: frame times come from
+// the caller (the virtual clock of frame_clock.h). Main thread only, like
+// all OpenGL work.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GLDeviceC;
+class PlaybackC;
 class PlayerC;
 
 namespace zx::tools {
@@ -44,10 +48,10 @@ public:
 
 private:
     PlayerC& m_rPlayer;
+    std::unique_ptr<PlaybackC> m_pPlayback;
     GLDeviceC* m_pDevice = nullptr;
     int32_t m_i32Width = 0;
     int32_t m_i32Height = 0;
-    bool m_bStarted = false;
 };
 
 } // namespace zx::tools
