@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,8 @@
 #include "foundation/message_sink.h"
 #include "foundation/program_arguments.h"
 #include "gldevice/gl_device.h"
-#include "player/builtin_classes.h"
 #include "player/player.h"
+#include "player/player_startup.h"
 #include "shell/command_line.h"
 #include "shell/cursor.h"
 #include "shell/dib_picture.h"
@@ -147,35 +148,46 @@ int main(int argc, char** argv)
     LoadFailureC failure;
     zx::run_with_loading_window(title, picture, [&](const zx::ProgressF& progress) -> int32_t {
         player = std::make_unique<PlayerC>();
-        player->load_plugins("plugins");
-
-        if (!open_library(g_rSoundLibrary, sw.m_bLibrariesFromDisk, zx::SOUND_LIBRARY_FILE,
-                          zx::RES_SOUND_LIBRARY))
-            return fail(failure, std::string(zx::SOUND_LIBRARY_FILE) + " failed to be loaded.",
-                        zx::EXIT_FATAL_START);
-        if (!zx::bind_sound_library([](const char* name) { return g_rSoundLibrary.symbol(name); }))
-            return fail(failure, std::string(zx::SOUND_LIBRARY_FILE) + " failed to be initialized.",
-                        zx::EXIT_FATAL_START);
-
-        zx::register_builtin_classes(*player->get_class_registry());
-
-        // The descriptor getter and the count are taken by their names: an
-        // ELF library has no export positions, and a DLL's follow its
-        // linker's order of names, not the order of the entry points.
-        if (!open_library(g_rEffectLibrary, sw.m_bLibrariesFromDisk, zx::EFFECT_LIBRARY_FILE,
-                          zx::RES_EFFECT_LIBRARY))
-            return fail(failure, std::string(zx::EFFECT_LIBRARY_FILE) + " failed to be loaded.",
-                        zx::EXIT_FATAL_START);
-        auto count = reinterpret_cast<PluginCountF>(g_rEffectLibrary.symbol(PLUGIN_PLAIN_COUNT));
-        auto desc = reinterpret_cast<PluginClassDescF>(g_rEffectLibrary.symbol(PLUGIN_PLAIN_CLASSDESC));
-        if (!count || !desc)
-            return fail(failure, std::string(zx::EFFECT_LIBRARY_FILE) + " failed to be loaded.",
-                        zx::EXIT_FATAL_START);
-        for (int32_t i = 0; i < count(); ++i)
-            player->register_class(desc(i));
-
-        if (!player->init(nullptr, setup.m_bFullscreen))
+        zx::PlayerStartupC startup;
+        startup.m_fScanPluginFolders = [](ClassRegistryC& registry) { registry.load_plugins("plugins"); };
+        // The sound library comes between the folder scan and the effect
+        // library, so that their failures come in that order.
+        startup.m_fEmbeddedLibrary = [&]() -> std::optional<zx::EmbeddedLibraryC> {
+            if (!open_library(g_rSoundLibrary, sw.m_bLibrariesFromDisk, zx::SOUND_LIBRARY_FILE,
+                              zx::RES_SOUND_LIBRARY)) {
+                fail(failure, std::string(zx::SOUND_LIBRARY_FILE) + " failed to be loaded.", zx::EXIT_FATAL_START);
+                return std::nullopt;
+            }
+            if (!zx::bind_sound_library([](const char* name) { return g_rSoundLibrary.symbol(name); })) {
+                fail(failure, std::string(zx::SOUND_LIBRARY_FILE) + " failed to be initialized.",
+                     zx::EXIT_FATAL_START);
+                return std::nullopt;
+            }
+            // The descriptor getter and the count are taken by their names:
+            // an ELF library has no export positions, and a DLL's follow its
+            // linker's order of names, not the order of the entry points.
+            zx::EmbeddedLibraryC effects;
+            if (open_library(g_rEffectLibrary, sw.m_bLibrariesFromDisk, zx::EFFECT_LIBRARY_FILE,
+                             zx::RES_EFFECT_LIBRARY)) {
+                effects.m_fCount = reinterpret_cast<PluginCountF>(g_rEffectLibrary.symbol(PLUGIN_PLAIN_COUNT));
+                effects.m_fClass =
+                    reinterpret_cast<PluginClassDescF>(g_rEffectLibrary.symbol(PLUGIN_PLAIN_CLASSDESC));
+            }
+            if (!effects.m_fCount || !effects.m_fClass) {
+                fail(failure, std::string(zx::EFFECT_LIBRARY_FILE) + " failed to be loaded.", zx::EXIT_FATAL_START);
+                return std::nullopt;
+            }
+            return effects;
+        };
+        startup.m_bFullScreen = setup.m_bFullscreen;
+        switch (zx::start_player(*player, startup)) {
+        case zx::StartupResultE::STARTED:
+            break;
+        case zx::StartupResultE::NO_EMBEDDED_LIBRARY:
+            return failure.m_iCode;
+        case zx::StartupResultE::INIT_FAILED:
             return fail(failure, "Player failed to initialize.", zx::EXIT_FATAL_PLAYER);
+        }
         player->set_resolution(640, 480);
         if (setup.m_i32Resolution >= 0 && setup.m_i32Resolution <= 8) {
             const zx::ResolutionC r = zx::resolution_for_index(setup.m_i32Resolution);
