@@ -1,15 +1,16 @@
-// Fuzz target: arbitrary bytes loaded as a document from memory, with every
-// built-in class registered, as the player loads its embedded document. A
-// document the engine accepts is then evaluated at two frame times and
-// dumped, which walks every loaded object through its interfaces. Messages
-// are discarded.
+// Fuzz target: arbitrary bytes loaded as a document from memory, as the
+// player loads its embedded document, by a player started as every program
+// starts one (no plug-in folder, no embedded library: the built-in and Scene
+// classes). A document the engine accepts is then evaluated at two frame
+// times and dumped, which walks every loaded object through its interfaces.
+// Messages are discarded.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "foundation/message_sink.h"
-#include "player/builtin_classes.h"
 #include "player/player.h"
+#include "player/player_startup.h"
 #include "toolkit/json/document_dump.h"
 #include "toolkit/json/document_eval.h"
 #include "toolkit/session/tool_session.h"
@@ -25,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > UINT32_MAX)
         return 0;
     PlayerC player;
-    zx::register_builtin_classes(*player.get_class_registry());
-    player.init(nullptr, false);
+    zx::start_player(player, {});
     if (player.load_document_memory(data, static_cast<uint32_t>(size)) != 0)
         return 0;
     // Inside and far outside the spans and tracks.

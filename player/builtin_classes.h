@@ -1,7 +1,8 @@
 // The classes built into the executable, registered from one table: the
 // OpenGL device driver, "R-Odava" and "JPG Image ", in that order, as
-// internal classes. The player program and the toolbox both call this before
-// loading plug-ins; the Scene plug-in's classes follow in PlayerC::init.
+// internal classes. Programs register them through start_player
+// (player_startup.h), after their plug-in folders and before the embedded
+// effect library; the Scene plug-in's classes follow in PlayerC::init.
 // Descriptors are static objects; nobody deletes them. Main thread.
 #pragma once
 

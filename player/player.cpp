@@ -34,6 +34,222 @@ constexpr uint32_t FILE_FLAG_FOLDER = 0x1;
 
 constexpr const char* LOAD_ERROR_CAPTION = "Load Error";
 
+
+// One read_document call: the handlers of the top-level chunks and what they
+// share, the registry objects are made through and the file-handle table.
+class TopLevelReadC {
+public:
+    TopLevelReadC(ChunkReaderC* reader, SceneC* scene, ImportListC* fileList, DeviceSetC* deviceSet,
+                  std::string* musicFileName)
+        : m_pReader(reader), m_pRegistry(reader->get_class_registry()), m_pScene(scene), m_pFileList(fileList),
+          m_pDeviceSet(deviceSet), m_pMusicFileName(musicFileName),
+          m_i32DevicesBefore(deviceSet->get_device_count())
+    {
+    }
+
+    // The chunk's handler, by id; chunks without one, and versions above
+    // the newest read, are skipped.
+    int32_t read_chunk(uint32_t id, uint32_t version)
+    {
+        if (version > DOC_VERSION_MAX)
+            return CHUNK_OK;
+        for (const HandlerC& handler : HANDLERS)
+            if (handler.m_ui32Id == id)
+                return (this->*handler.m_fRead)(version);
+        return CHUNK_OK;
+    }
+
+    // Stored file indices to handles; a failure is one error line and does
+    // not fail the load.
+    void patch_file_references()
+    {
+        for (uint32_t i = 0; i < m_pReader->get_file_patch_count(); ++i) {
+            const uint32_t index = m_pReader->get_file_patch_index(i);
+            FileHandleC** reference = m_pReader->get_file_patch_pointer(i);
+            FileHandleC* handle = index < m_rHandleTable.size() ? m_rHandleTable[index] : nullptr;
+            if (handle && reference)
+                *reference = handle;
+            else
+                m_pReader->add_error_message("Load Doc: FileHandle patching failed.");
+        }
+    }
+
+    // A document without a device chunk plays on the built-in OpenGL
+    // device.
+    int32_t find_graphics_device()
+    {
+        if (m_pDeviceSet->query_interface_by_kind(FAMILY_GRAPHICS_DEVICE))
+            return CHUNK_OK;
+        zx::debug_printf("No default device driver.\n");
+        SharedBlockC* object = nullptr;
+        zx::create_of_kind(m_pRegistry, CLASSID_OPENGL_DEVICE, zx::ClassKindE::DEVICE, &object);
+        if (!object) {
+            m_pReader->add_error_message("Load Doc: Could not initialise graphics device.");
+            return CHUNK_ERR_OPEN;
+        }
+        m_pDeviceSet->register_interface(static_cast<DeviceBaseC*>(object));
+        return CHUNK_OK;
+    }
+
+private:
+    using ReadF = int32_t (TopLevelReadC::*)(uint32_t version);
+    struct HandlerC {
+        uint32_t m_ui32Id;
+        ReadF m_fRead;
+    };
+
+    // What the class header of a chunk must create, and the error lines'
+    // words when it cannot.
+    struct CreatedKindC {
+        zx::ClassKindE m_eKind;
+        const char* m_pWhat;
+        const char* m_pWrongKind;
+    };
+    static constexpr CreatedKindC IMPORTABLE_CLASS{zx::ClassKindE::IMPORTABLE, "- Load File: Importable ",
+                                                   " is not an importable class."};
+    static constexpr CreatedKindC DEVICE_CLASS{zx::ClassKindE::DEVICE, "- Device driver: Device driver ",
+                                               " is not a device driver class."};
+
+    // Reads the class id and class name and creates an object of that class
+    // and kind. `object` stays null unless it was created; a class that is
+    // missing or of another kind adds its error line and gives
+    // CHUNK_ERR_READ.
+    int32_t read_class_and_create(const CreatedKindC& kind, ClassIdentC* id, SharedBlockC** object)
+    {
+        uint32_t words[2] = {0, 0};
+        std::string className;
+        m_pReader->read(words, 8);
+        const int32_t result = m_pReader->read_text(className);
+        if (result != CHUNK_OK)
+            return result;
+        *id = ClassIdentC(words[0], words[1]);
+        switch (zx::create_of_kind(m_pRegistry, *id, kind.m_eKind, object)) {
+        case zx::CreateResultE::CREATED:
+            return CHUNK_OK;
+        case zx::CreateResultE::MISSING:
+            m_pReader->add_error_message((kind.m_pWhat + className + zx::format_class_id(*id) +
+                                          " cannot be created. Propably missing DLL.")
+                                             .c_str());
+            break;
+        case zx::CreateResultE::WRONG_KIND:
+            m_pReader->add_error_message(
+                (kind.m_pWhat + className + zx::format_class_id(*id) + kind.m_pWrongKind).c_str());
+            break;
+        }
+        return CHUNK_ERR_READ;
+    }
+
+    // A folder or an imported file; every chunk read takes a table entry,
+    // null when nothing was made.
+    int32_t read_file(uint32_t version)
+    {
+        uint32_t flags = 0;
+        int32_t parent = -1;
+        int32_t result = CHUNK_OK;
+        if (version != DOC_VERSION_NO_PARENT) {
+            m_pReader->read(&flags, 4);
+            result = m_pReader->read(&parent, 4);
+        }
+        FileHandleC* handle = nullptr;
+        if (result == CHUNK_OK && (flags & FILE_FLAG_FOLDER)) {
+            std::string name;
+            result = m_pReader->read_text(name);
+            if (result == CHUNK_OK)
+                handle = m_pFileList->add_folder(name.c_str(), nullptr);
+        } else if (result == CHUNK_OK) {
+            ClassIdentC id;
+            SharedBlockC* object = nullptr;
+            result = read_class_and_create(IMPORTABLE_CLASS, &id, &object);
+            if (object) {
+                auto* importable = static_cast<ImportableC*>(object);
+                result = importable->load(m_pReader);
+                handle = m_pFileList->add_file(importable, nullptr);
+            }
+        }
+        if (handle)
+            handle->set_parent_id(parent);
+        m_rHandleTable.push_back(handle);
+        return result;
+    }
+
+    int32_t read_scene(uint32_t)
+    {
+        const int32_t result = m_pScene->load(m_pReader);
+        if (chunk_ok(result) && check_scene_rate() != CHUNK_OK)
+            return CHUNK_ERR_FORMAT;
+        return result;
+    }
+
+    int32_t read_music(uint32_t)
+    {
+        std::string name;
+        const int32_t result = m_pReader->read_text(name);
+        if (result == CHUNK_OK)
+            *m_pMusicFileName = name;
+        return result;
+    }
+
+    int32_t read_device(uint32_t)
+    {
+        ClassIdentC id;
+        SharedBlockC* object = nullptr;
+        int32_t result = read_class_and_create(DEVICE_CLASS, &id, &object);
+        if (!object)
+            return result;
+        auto* device = static_cast<DeviceBaseC*>(object);
+        result = device->load(m_pReader);
+        if (running_device(id))
+            device->release(); // loaded again: the running one stays
+        else
+            m_pDeviceSet->register_interface(device);
+        return result;
+    }
+
+    // Devices left by an earlier load (the viewer reloads into a running
+    // player) are in use; the document's own copy of one is read, then let
+    // go.
+    bool running_device(const ClassIdentC& id) const
+    {
+        for (int32_t i = 0; i < m_i32DevicesBefore; ++i)
+            if (DeviceBaseC* d = m_pDeviceSet->get_device(i); d && d->get_class_id() == id)
+                return true;
+        return false;
+    }
+
+    // CHUNK_ERR_FORMAT, with a line naming the scene, for a main scene
+    // without a usable tick rate: without a rate no millisecond maps to a
+    // tick, so it is refused rather than played as one frozen frame.
+    int32_t check_scene_rate()
+    {
+        if (m_pScene->get_beats_per_min() > 0 && m_pScene->get_tick_rate_factor() > 0)
+            return CHUNK_OK;
+        const std::string text = std::string("Load Scene: \"") + m_pScene->get_name() + "\": tempo " +
+                                 std::to_string(m_pScene->get_beats_per_min()) + " with tick rate factor " +
+                                 std::to_string(m_pScene->get_tick_rate_factor()) + " is not playable.";
+        m_pReader->add_error_message(text.c_str());
+        return CHUNK_ERR_FORMAT;
+    }
+
+    // The top-level chunks the player reads; any other is skipped.
+    static constexpr HandlerC HANDLERS[] = {
+        {DOC_CHUNK_FILE, &TopLevelReadC::read_file},
+        {DOC_CHUNK_SCENE, &TopLevelReadC::read_scene},
+        {DOC_CHUNK_MUSIC, &TopLevelReadC::read_music},
+        {DOC_CHUNK_DEVICE, &TopLevelReadC::read_device},
+    };
+
+    ChunkReaderC* m_pReader;
+    ClassRegistryC* m_pRegistry;
+    SceneC* m_pScene;
+    ImportListC* m_pFileList;
+    DeviceSetC* m_pDeviceSet;
+    std::string* m_pMusicFileName;
+    const int32_t m_i32DevicesBefore;
+    // One entry per 0x1000 chunk read, folders included: the index that
+    // file references in the document use.
+    std::vector<FileHandleC*> m_rHandleTable;
+};
+
 } // namespace
 
 PlayerC::PlayerC() = default;
@@ -159,149 +375,16 @@ int32_t PlayerC::load_document_memory(const void* data, uint32_t size)
     return status;
 }
 
-int32_t PlayerC::check_scene_rate(ChunkReaderC* reader)
-{
-    // Without a rate no millisecond maps to a tick: refused rather than
-    // played as one frozen frame.
-    if (m_pScene->get_beats_per_min() > 0 && m_pScene->get_tick_rate_factor() > 0)
-        return CHUNK_OK;
-    const std::string text = std::string("Load Scene: \"") + m_pScene->get_name() + "\": tempo " +
-                             std::to_string(m_pScene->get_beats_per_min()) + " with tick rate factor " +
-                             std::to_string(m_pScene->get_tick_rate_factor()) + " is not playable.";
-    reader->add_error_message(text.c_str());
-    return CHUNK_ERR_FORMAT;
-}
-
 int32_t PlayerC::read_document(ChunkReaderC* reader)
 {
     if (!m_pScene || !m_pFileList)
         create_document();
-    ClassRegistryC* registry = reader->get_class_registry();
     report_progress(0.0f);
-
-    // Devices left by an earlier load (the viewer reloads into a running
-    // player) are in use; the document's own copy of one is read, then let go.
-    const int32_t devicesBefore = m_pDeviceSet->get_device_count();
-    auto running_device = [this](const ClassIdentC& id, int32_t count) {
-        for (int32_t i = 0; i < count; ++i)
-            if (DeviceBaseC* d = m_pDeviceSet->get_device(i); d && d->get_class_id() == id)
-                return true;
-        return false;
-    };
-
-    // One entry per 0x1000 chunk read, folders included: the index that
-    // file references in the document use.
-    std::vector<FileHandleC*> handleTable;
+    TopLevelReadC document(reader, m_pScene, m_pFileList, m_pDeviceSet, &m_sMusicFileName);
 
     int32_t status = CHUNK_OK;
     while ((status = reader->next_chunk()) == CHUNK_OK) {
-        const uint32_t id = reader->get_chunk_id();
-        const uint32_t version = reader->get_chunk_version();
-        int32_t result = CHUNK_OK;
-        if (version <= DOC_VERSION_MAX) {
-            switch (id) {
-            case DOC_CHUNK_FILE: {
-                uint32_t flags = 0;
-                int32_t parent = -1;
-                if (version != DOC_VERSION_NO_PARENT) {
-                    reader->read(&flags, 4);
-                    result = reader->read(&parent, 4);
-                }
-                FileHandleC* handle = nullptr;
-                if (result == CHUNK_OK && (flags & FILE_FLAG_FOLDER)) {
-                    std::string name;
-                    result = reader->read_text(name);
-                    if (result == CHUNK_OK) {
-                        handle = m_pFileList->add_folder(name.c_str(), nullptr);
-                        handle->set_parent_id(parent);
-                    }
-                } else if (result == CHUNK_OK) {
-                    uint32_t words[2] = {0, 0};
-                    std::string className;
-                    reader->read(words, 8);
-                    result = reader->read_text(className);
-                    if (result == CHUNK_OK) {
-                        const ClassIdentC classId(words[0], words[1]);
-                        SharedBlockC* object = nullptr;
-                        switch (zx::create_of_kind(registry, classId, zx::ClassKindE::IMPORTABLE, &object)) {
-                        case zx::CreateResultE::CREATED: {
-                            auto* importable = static_cast<ImportableC*>(object);
-                            result = importable->load(reader);
-                            handle = m_pFileList->add_file(importable, nullptr);
-                            handle->set_parent_id(parent);
-                            break;
-                        }
-                        case zx::CreateResultE::MISSING:
-                            reader->add_error_message(("- Load File: Importable " + className +
-                                                       zx::format_class_id(classId) +
-                                                       " cannot be created. Propably missing DLL.")
-                                                          .c_str());
-                            result = CHUNK_ERR_READ;
-                            break;
-                        case zx::CreateResultE::WRONG_KIND:
-                            reader->add_error_message(("- Load File: Importable " + className +
-                                                       zx::format_class_id(classId) +
-                                                       " is not an importable class.")
-                                                          .c_str());
-                            result = CHUNK_ERR_READ;
-                            break;
-                        }
-                    }
-                }
-                handleTable.push_back(handle);
-                break;
-            }
-            case DOC_CHUNK_SCENE:
-                result = m_pScene->load(reader);
-                if (chunk_ok(result) && check_scene_rate(reader) != CHUNK_OK)
-                    result = CHUNK_ERR_FORMAT;
-                break;
-            case DOC_CHUNK_MUSIC: {
-                std::string name;
-                result = reader->read_text(name);
-                if (result == CHUNK_OK)
-                    m_sMusicFileName = name;
-                break;
-            }
-            case DOC_CHUNK_DEVICE: {
-                uint32_t words[2] = {0, 0};
-                std::string className;
-                reader->read(words, 8);
-                result = reader->read_text(className);
-                if (result != CHUNK_OK)
-                    break;
-                const ClassIdentC classId(words[0], words[1]);
-                SharedBlockC* object = nullptr;
-                switch (zx::create_of_kind(registry, classId, zx::ClassKindE::DEVICE, &object)) {
-                case zx::CreateResultE::CREATED: {
-                    auto* device = static_cast<DeviceBaseC*>(object);
-                    result = device->load(reader);
-                    if (running_device(classId, devicesBefore))
-                        device->release(); // loaded again: the running one stays
-                    else
-                        m_pDeviceSet->register_interface(device);
-                    break;
-                }
-                case zx::CreateResultE::MISSING:
-                    reader->add_error_message(("- Device driver: Device driver " + className +
-                                               zx::format_class_id(classId) +
-                                               " cannot be created. Propably missing DLL.")
-                                                  .c_str());
-                    result = CHUNK_ERR_READ;
-                    break;
-                case zx::CreateResultE::WRONG_KIND:
-                    reader->add_error_message(("- Device driver: Device driver " + className +
-                                               zx::format_class_id(classId) + " is not a device driver class.")
-                                                  .c_str());
-                    result = CHUNK_ERR_READ;
-                    break;
-                }
-                break;
-            }
-            default:
-                break;
-            }
-        }
+        const int32_t result = document.read_chunk(reader->get_chunk_id(), reader->get_chunk_version());
         reader->exit_chunk();
         const uint32_t size = reader->get_size();
         report_progress(size == 0 ? 0.0f
@@ -311,28 +394,6 @@ int32_t PlayerC::read_document(ChunkReaderC* reader)
     }
     if (status != CHUNK_END)
         return status;
-
-    for (uint32_t i = 0; i < reader->get_file_patch_count(); ++i) {
-        const uint32_t index = reader->get_file_patch_index(i);
-        FileHandleC** reference = reader->get_file_patch_pointer(i);
-        FileHandleC* handle = index < handleTable.size() ? handleTable[index] : nullptr;
-        if (handle && reference)
-            *reference = handle;
-        else
-            reader->add_error_message("Load Doc: FileHandle patching failed.");
-    }
-
-    if (m_pDeviceSet->query_interface_by_kind(FAMILY_GRAPHICS_DEVICE))
-        return CHUNK_OK;
-
-    // A document without a device chunk plays on the built-in OpenGL device.
-    zx::debug_printf("No default device driver.\n");
-    SharedBlockC* object = nullptr;
-    zx::create_of_kind(registry, CLASSID_OPENGL_DEVICE, zx::ClassKindE::DEVICE, &object);
-    if (!object) {
-        reader->add_error_message("Load Doc: Could not initialise graphics device.");
-        return CHUNK_ERR_OPEN;
-    }
-    m_pDeviceSet->register_interface(static_cast<DeviceBaseC*>(object));
-    return CHUNK_OK;
+    document.patch_file_references();
+    return document.find_graphics_device();
 }

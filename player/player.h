@@ -119,9 +119,6 @@ private:
     // A new empty scene and file list.
     void create_document();
     void report_progress(float progress);
-    // CHUNK_ERR_FORMAT, with a line naming the scene, for a main scene
-    // without a usable tick rate.
-    int32_t check_scene_rate(ChunkReaderC* reader);
     // "Loading file failed." with the reader's error list, as a message box.
     static void show_load_failure(ChunkReaderC* reader);
     // A frame as draw_frame draws it, not shown (no flip).

@@ -3,7 +3,10 @@
 //   ZX_TEST_PLUGIN_TAG       text appended to the class names
 //   ZX_TEST_PLUGIN_VERSION   what get_api_version answers
 //   ZX_TEST_PLUGIN_TABLE     descriptor table: 1 = two classes, 0 = none,
-//                            2 = three entries with a null in the middle
+//                            2 = three entries with a null in the middle,
+//                            3 = twins of a built-in class ("R-Odava") and
+//                            of a Scene plug-in class ("Scene Effect"), for
+//                            the order of registration
 //   ZX_TEST_PLUGIN_EXPORTS   1 both name sets, 2 decorated only, 3 plain only,
 //                            4 decorated right with a plain version decoy,
 //                            5 plain names without the one named by
@@ -96,16 +99,17 @@ public:
 
 class ProbeDescC : public PluginClass::ClassDescC {
 public:
-    ProbeDescC(uint32_t wordB, const char* name) : m_ui32WordB(wordB), m_pName(name) {}
+    ProbeDescC(uint32_t wordB, const char* name) : ProbeDescC(ClassIdentC(PROBE_WORD_A, wordB), name) {}
+    ProbeDescC(ClassIdentC id, const char* name) : m_rId(id), m_pName(name) {}
 
     SharedBlockC* create() override
     {
-        if (m_ui32WordB == 1)
+        if (is_device())
             return new ProbeDeviceC;
         return new ProbeBlockC;
     }
-    int32_t get_class_type() override { return m_ui32WordB == 1 ? PluginClass::CLASS_TYPE_DEVICE : PluginClass::CLASS_TYPE_EFFECT; }
-    ClassIdentC get_class_id() override { return {PROBE_WORD_A, m_ui32WordB}; }
+    int32_t get_class_type() override { return is_device() ? PluginClass::CLASS_TYPE_DEVICE : PluginClass::CLASS_TYPE_EFFECT; }
+    ClassIdentC get_class_id() override { return m_rId; }
     FamilyIdentC get_super_class_id() override { return PROBE_FAMILY; }
     const char* get_name() override { return m_pName; }
     const char* get_description() override { return "Probe class of the loader tests"; }
@@ -119,17 +123,26 @@ public:
     const ClassIdentC* get_required_device(int32_t index) override { return index == 0 ? &CLASSID_OPENGL_DEVICE : &CLASSID_NULL; }
 
 private:
-    uint32_t m_ui32WordB;
+    bool is_device() const { return m_rId == ClassIdentC(PROBE_WORD_A, 1); }
+
+    ClassIdentC m_rId;
     const char* m_pName;
 };
 
 ProbeDescC g_rDeviceDesc(1, "Probe Device " ZX_TEST_PLUGIN_TAG);
 ProbeDescC g_rBlockDesc(2, "Probe Block " ZX_TEST_PLUGIN_TAG);
+#if ZX_TEST_PLUGIN_TABLE == 3
+// The ids of "R-Odava" and "Scene Effect", as a third party might reuse them.
+ProbeDescC g_rBuiltinTwinDesc(ClassIdentC(0x18DA039D, 0xA74B471F), "R-Odava twin " ZX_TEST_PLUGIN_TAG);
+ProbeDescC g_rSceneTwinDesc(ClassIdentC(0, 10), "Scene Effect twin " ZX_TEST_PLUGIN_TAG);
+#endif
 
 #if ZX_TEST_PLUGIN_TABLE == 1
 PluginClass::ClassDescC* const g_rTable[] = {&g_rDeviceDesc, &g_rBlockDesc};
 #elif ZX_TEST_PLUGIN_TABLE == 2
 PluginClass::ClassDescC* const g_rTable[] = {&g_rDeviceDesc, nullptr, &g_rBlockDesc};
+#elif ZX_TEST_PLUGIN_TABLE == 3
+PluginClass::ClassDescC* const g_rTable[] = {&g_rBuiltinTwinDesc, &g_rSceneTwinDesc};
 #else
 PluginClass::ClassDescC* const g_rTable[] = {nullptr};
 #endif

@@ -15,7 +15,7 @@ namespace zx::tools {
 
 namespace fs = std::filesystem;
 
-PartialFileC::PartialFileC(std::string target) : m_sTarget(std::move(target))
+PartialFileC::PartialFileC(std::string target, bool keepOpen) : m_sTarget(std::move(target))
 {
     const fs::path place = file_path(m_sTarget);
     const fs::path folder = place.parent_path();
@@ -26,7 +26,10 @@ PartialFileC::PartialFileC(std::string target) : m_sTarget(std::move(target))
         name.append(path_text(place.filename())).append(".part").append(std::to_string(attempt));
         const std::string candidate = path_text(folder / file_path(name));
         if (std::FILE* f = open_exclusive(candidate)) {
-            std::fclose(f);
+            if (keepOpen)
+                m_pFile = f;
+            else
+                std::fclose(f);
             m_sPath = candidate;
             return;
         }
@@ -39,12 +42,32 @@ PartialFileC::PartialFileC(std::string target) : m_sTarget(std::move(target))
 
 PartialFileC::~PartialFileC()
 {
+    close_file();
     if (!m_bCommitted)
         std::remove(m_sPath.c_str());
 }
 
+bool PartialFileC::close_file()
+{
+    if (!m_pFile)
+        return true;
+    const bool closed = std::fclose(m_pFile) == 0;
+    m_pFile = nullptr;
+    return closed;
+}
+
+void PartialFileC::write(const void* data, size_t size)
+{
+    if (!m_pFile || std::fwrite(data, 1, size, m_pFile) != size)
+        throw ToolErrorC("cannot write \"" + m_sTarget + "\"");
+}
+
 void PartialFileC::commit()
 {
+    // Closed first: the last bytes may fail only now, and Windows renames
+    // no open file.
+    if (!close_file())
+        throw ToolErrorC("cannot write \"" + m_sTarget + "\"");
     std::error_code ec;
     fs::rename(file_path(m_sPath), file_path(m_sTarget), ec);
     if (ec)

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "foundation/message_sink.h"
-#include "player/builtin_classes.h"
 #include "toolkit/session/document_diagnosis.h"
 #include "toolkit/session/tool_platform.h"
 
@@ -19,11 +18,21 @@ ToolSessionC::ToolSessionC(const std::string& pluginFolder)
 }
 
 ToolSessionC::ToolSessionC(const std::vector<PluginFolderC>& pluginFolders)
+    : ToolSessionC(ToolSessionOptionsC{pluginFolders, {}, false})
 {
-    register_builtin_classes(*m_rPlayer.get_class_registry());
-    m_rOrigins = register_plugins(*m_rPlayer.get_class_registry(), pluginFolders);
-    m_rPluginFolders = pluginFolders;
-    m_rPlayer.init(nullptr, false);
+}
+
+ToolSessionC::ToolSessionC(const ToolSessionOptionsC& options) : m_rPluginFolders(options.m_rPluginFolders)
+{
+    PlayerStartupC startup;
+    startup.m_fScanPluginFolders = [this](ClassRegistryC& registry) {
+        m_rOrigins = register_plugins(registry, m_rPluginFolders);
+    };
+    const EmbeddedLibraryC embedded = options.m_rEmbeddedLibrary;
+    if (embedded.m_fCount && embedded.m_fClass)
+        startup.m_fEmbeddedLibrary = [embedded]() { return std::optional<EmbeddedLibraryC>(embedded); };
+    startup.m_bFullScreen = options.m_bFullScreen;
+    start_player(m_rPlayer, startup);
 }
 
 void ToolSessionC::load(const std::vector<uint8_t>& bytes, const std::string& name)

@@ -1,9 +1,10 @@
-// What every document subcommand of the toolbox starts from: a player object
-// with the built-in classes, any plug-in libraries asked for, and the Scene
-// plug-in's classes (PlayerC::init), registered in the same order as the
-// player program registers them. Documents are read whole into memory and
-// loaded from there, so the bytes the toolbox inspects are the bytes the
-// engine loaded.
+// What every subcommand of the toolbox starts from (`play` and `pack`
+// included): a player object started as the player program starts one
+// (player/player_startup.h): the plug-in libraries of the folders asked for,
+// the built-in classes, an effect library to embed if one is given, and the
+// Scene plug-in's classes. Documents are read whole into memory and loaded
+// from there, so the bytes the toolbox inspects are the bytes the engine
+// loaded.
 //
 // Failures the user caused throw with the text to print (tool_error.h): a
 // file that cannot be read ToolErrorC, a document the engine refuses
@@ -16,11 +17,22 @@
 #include <vector>
 
 #include "player/player.h"
+#include "player/player_startup.h"
 #include "toolkit/json/stand_in_classes.h"
 #include "toolkit/session/plugin_search.h"
 #include "toolkit/session/tool_error.h"
 
 namespace zx::tools {
+
+struct ToolSessionOptionsC {
+    // Searched in this order (plugin_search.h).
+    std::vector<PluginFolderC> m_rPluginFolders;
+    // The effect library a packed player carries; its code must outlive the
+    // session. Null entry points: none.
+    EmbeddedLibraryC m_rEmbeddedLibrary;
+    // Handed to PlayerC::init, for a session that plays.
+    bool m_bFullScreen = false;
+};
 
 class ToolSessionC {
 public:
@@ -28,6 +40,7 @@ public:
     explicit ToolSessionC(const std::string& pluginFolder = "");
     // The plug-in libraries of these folders (plugin_search.h).
     explicit ToolSessionC(const std::vector<PluginFolderC>& pluginFolders);
+    explicit ToolSessionC(const ToolSessionOptionsC& options);
     ToolSessionC(const ToolSessionC&) = delete;
     ToolSessionC& operator=(const ToolSessionC&) = delete;
 

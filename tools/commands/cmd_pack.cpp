@@ -3,10 +3,11 @@
 // involved: a Linux player keeps its file as it is and only the resource
 // archive at its end is written anew; a Windows player (told by its "MZ"
 // header, whatever system packs it) gets a new resource section holding its
-// own resources (dialogs, manifest, icon, ...) and the given ones. The inputs are checked first
-// (pack_checks.h; --no-check leaves out the document and the music); the
-// player is written to a new file beside the output and renamed over it, so
-// that no file but the output is ever replaced.
+// own resources (dialogs, manifest, icon, ...) and the given ones. Three
+// steps: plan (the base and the given files, refused as early as possible),
+// check (pack_checks.h; --no-check leaves out the document and the music),
+// write (through a hidden file renamed over the output, so that no file but
+// the output is ever replaced and a failed pack leaves nothing behind).
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -22,7 +23,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "foundation/exclusive_file.h"
 #include "foundation/file_path.h"
 #include "resources/dib_picture.h"
 #include "resources/pe_resource_writer.h"
@@ -32,6 +32,7 @@
 #include "resources/resources.h"
 #include "tools/commands/commands.h"
 #include "tools/commands/pack_checks.h"
+#include "toolkit/render/partial_output.h"
 #include "toolkit/session/document_source.h"
 #include "toolkit/session/tool_error.h"
 #include "toolkit/session/tool_platform.h"
@@ -93,69 +94,89 @@ std::string default_base()
                                                                                                          : beside;
 }
 
-// A new file beside `output`, created only if nothing of that name exists,
-// so that a link placed there cannot lead the write into another file.
-std::string create_beside(const std::string& output, FILE*& file)
+// A resource the new player gets from the command line instead of the base.
+struct ReplacementC {
+    const char* m_pType;
+    const char* m_pName;
+    std::vector<uint8_t> m_rBytes;
+};
+
+// What pack will write, worked out and refused before any check runs: the
+// base program, the resources that replace its own, and, for a Windows
+// player, the whole new image (a base that cannot take the resources is
+// refused before the checks spend their time).
+struct PackPlanC {
+    std::string m_sBasePath;
+    ResourceFileC m_rBase;
+    bool m_bPe = false;
+    // The document first, the music second, then what else was given.
+    std::vector<ReplacementC> m_rReplacements;
+    std::vector<uint8_t> m_rImage;
+    size_t m_uiResourceCount = 0;
+};
+
+bool same_name(std::string_view a, std::string_view b)
 {
-    for (int n = 0; n < 100; ++n) {
-        const std::string path = output + ".tmp" + (n == 0 ? std::string() : std::to_string(n));
-        file = open_exclusive(path);
-        if (file)
-            return path;
-        if (errno != EEXIST)
-            break;
-    }
-    throw ToolErrorC("cannot write \"" + output + "\": " + std::strerror(errno));
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
-int pack(const PackOptionsC& o, const ToolContextC& context)
+// The bytes of a resource as the new player will carry them.
+std::optional<std::vector<uint8_t>> carried(const PackPlanC& plan, const char* type, const char* name)
 {
-    const std::string basePath = o.m_sBase.empty() ? default_base() : o.m_sBase;
-    check_output_is_no_input(o.m_sOutput, {{o.m_sDemo, "--demo"},
-                                           {o.m_sMusic, "--music"},
-                                           {basePath, o.m_sBase.empty() ? "the player program (--base)" : "--base"},
-                                           {o.m_sSoundLibrary, "--fmod"},
-                                           {o.m_sEffectLibrary, "--zug"},
-                                           {o.m_sPicture, "--picture"}});
-    ResourceFileC base;
-    if (!base.open(basePath))
-        throw ToolErrorC("cannot open the player program \"" + basePath + "\": " + base.error());
-    const ResourceArchiveC& archive = base.archive();
+    for (const ReplacementC& r : plan.m_rReplacements)
+        if (same_name(r.m_pType, type) && same_name(r.m_pName, name))
+            return r.m_rBytes;
+    if (const std::optional<ResourceDataC> d = plan.m_rBase.find(type, name))
+        return std::vector<uint8_t>(d->m_pData, d->m_pData + d->m_uiSize);
+    return std::nullopt;
+}
+
+// The base program, opened; ToolErrorC when its resources cannot be read.
+void open_base(PackPlanC& plan)
+{
+    const std::string& basePath = plan.m_sBasePath;
+    if (!plan.m_rBase.open(basePath))
+        throw ToolErrorC("cannot open the player program \"" + basePath + "\": " + plan.m_rBase.error());
+    const ResourceArchiveC& archive = plan.m_rBase.archive();
     if (archive.status() != ArchiveStatusE::OK && archive.status() != ArchiveStatusE::NO_ARCHIVE)
         throw ToolErrorC("the player program \"" + basePath + "\" carries a damaged resource archive: " +
                          archive.error());
-    const bool pe = base.is_pe();
-    if (pe) {
-        const PeResourceTreeC& tree = base.pe_resources();
+    plan.m_bPe = plan.m_rBase.is_pe();
+    if (plan.m_bPe) {
+        const PeResourceTreeC& tree = plan.m_rBase.pe_resources();
         if (tree.status() == PeResourceStatusE::IMAGE_REFUSED)
             throw ToolErrorC("the player program \"" + basePath +
                              "\" starts like a Windows program but is no usable one: " + tree.error());
         if (tree.status() != PeResourceStatusE::OK && tree.status() != PeResourceStatusE::NO_RESOURCES)
             throw ToolErrorC("the player program \"" + basePath + "\" carries damaged resources: " + tree.error());
     }
+}
 
-    // Resources the caller replaces; everything else comes from the base.
-    struct ReplacementC {
-        const char* m_pType;
-        const char* m_pName;
-        std::vector<uint8_t> m_rBytes;
-        bool m_bGiven;
-    };
-    std::vector<ReplacementC> repl;
-    repl.push_back({RES_TYPE_DOCUMENT, RES_DOCUMENT, read_document(o.m_sDemo, context.plugin_folders()), true});
-    repl.push_back({RES_TYPE_MUSIC, RES_MUSIC, read_or_throw(o.m_sMusic, "music"), true});
+// The given files as resources of the player's system: a Windows player
+// shows the picture as a bitmap, and a library of the other system would
+// only make a player that cannot start, whichever system packs it.
+void read_replacements(const PackOptionsC& o, const ToolContextC& context, PackPlanC& plan)
+{
+    std::vector<ReplacementC>& repl = plan.m_rReplacements;
+    repl.push_back({RES_TYPE_DOCUMENT, RES_DOCUMENT, read_document(o.m_sDemo, context.plugin_folders())});
+    repl.push_back({RES_TYPE_MUSIC, RES_MUSIC, read_or_throw(o.m_sMusic, "music")});
     if (!o.m_sTitle.empty())
-        repl.push_back({RES_TYPE_TEXT, RES_TITLE, std::vector<uint8_t>(o.m_sTitle.begin(), o.m_sTitle.end()), true});
+        repl.push_back({RES_TYPE_TEXT, RES_TITLE, std::vector<uint8_t>(o.m_sTitle.begin(), o.m_sTitle.end())});
     if (!o.m_sSoundLibrary.empty())
-        repl.push_back({RES_TYPE_LIBRARY, RES_SOUND_LIBRARY, read_or_throw(o.m_sSoundLibrary, "sound library"), true});
+        repl.push_back({RES_TYPE_LIBRARY, RES_SOUND_LIBRARY, read_or_throw(o.m_sSoundLibrary, "sound library")});
     if (!o.m_sEffectLibrary.empty())
-        repl.push_back({RES_TYPE_LIBRARY, RES_EFFECT_LIBRARY, read_or_throw(o.m_sEffectLibrary, "effect library"), true});
+        repl.push_back({RES_TYPE_LIBRARY, RES_EFFECT_LIBRARY, read_or_throw(o.m_sEffectLibrary, "effect library")});
     if (!o.m_sPicture.empty())
-        repl.push_back({RES_TYPE_BITMAP, RES_DIALOG_PICTURE, read_or_throw(o.m_sPicture, "dialog picture"), true});
+        repl.push_back({RES_TYPE_BITMAP, RES_DIALOG_PICTURE, read_or_throw(o.m_sPicture, "dialog picture")});
+    const bool pe = plan.m_bPe;
     const char* system = pe ? "Windows" : "Linux";
     const std::string_view libraryMagic = pe ? std::string_view("MZ") : std::string_view("\x7f" "ELF");
     for (ReplacementC& r : repl) {
-        // A Windows player shows the picture as a bitmap resource.
         if (pe && r.m_pType == RES_TYPE_BITMAP) {
             const DialogPictureC picture = picture_from_ppm(r.m_rBytes.data(), r.m_rBytes.size());
             if (!picture.usable())
@@ -163,8 +184,6 @@ int pack(const PackOptionsC& o, const ToolContextC& context)
                                   "\" is no binary PPM (P6, maxval 255) of at most 4096 x 4096");
             r.m_rBytes = dib_from_picture(picture);
         }
-        // A library of the other system would only make a player that
-        // cannot start; whichever system packs it.
         const bool ofThePlayersSystem =
             r.m_rBytes.size() >= libraryMagic.size() &&
             std::equal(libraryMagic.begin(), libraryMagic.end(), r.m_rBytes.begin(),
@@ -173,101 +192,111 @@ int pack(const PackOptionsC& o, const ToolContextC& context)
             const bool sound = r.m_pName == RES_SOUND_LIBRARY;
             throw InputErrorC(std::string("the ") + (sound ? "sound" : "effect") + " library \"" +
                               (sound ? o.m_sSoundLibrary : o.m_sEffectLibrary) + "\" (" +
-                              (sound ? "--fmod" : "--zug") + ") is no " + system + " library, and \"" + basePath +
-                              "\" is a " + system + " player");
+                              (sound ? "--fmod" : "--zug") + ") is no " + system + " library, and \"" +
+                              plan.m_sBasePath + "\" is a " + system + " player");
         }
     }
+}
 
-    auto same = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-                return false;
-        return true;
-    };
-
-    // The bytes of a resource as the new player will carry them.
-    const auto carried = [&](const char* type, const char* name) -> std::optional<std::vector<uint8_t>> {
-        for (const ReplacementC& r : repl)
-            if (same(r.m_pType, type) && same(r.m_pName, name))
-                return r.m_rBytes;
-        if (const std::optional<ResourceDataC> d = base.find(type, name))
-            return std::vector<uint8_t>(d->m_pData, d->m_pData + d->m_uiSize);
-        return std::nullopt;
-    };
+PackPlanC plan_pack(const PackOptionsC& o, const ToolContextC& context)
+{
+    PackPlanC plan;
+    plan.m_sBasePath = o.m_sBase.empty() ? default_base() : o.m_sBase;
+    check_output_is_no_input(o.m_sOutput,
+                             {{o.m_sDemo, "--demo"},
+                              {o.m_sMusic, "--music"},
+                              {plan.m_sBasePath, o.m_sBase.empty() ? "the player program (--base)" : "--base"},
+                              {o.m_sSoundLibrary, "--fmod"},
+                              {o.m_sEffectLibrary, "--zug"},
+                              {o.m_sPicture, "--picture"}});
+    open_base(plan);
+    read_replacements(o, context, plan);
     for (const auto& [type, name, what] :
          {std::tuple{RES_TYPE_LIBRARY, RES_SOUND_LIBRARY, "sound library (--fmod)"},
           std::tuple{RES_TYPE_LIBRARY, RES_EFFECT_LIBRARY, "effect library (--zug)"}}) {
-        if (!carried(type, name))
+        if (!carried(plan, type, name))
             throw ToolErrorC(std::string("the player program carries no ") + what + "; give one");
     }
-    // A Windows base that cannot take the resources is refused before the
-    // checks spend their time.
-    std::vector<uint8_t> image;
-    size_t resourceCount = 0;
-    if (pe) {
+    if (plan.m_bPe) {
         PeResourceWriterC peWriter;
-        for (const ReplacementC& r : repl)
+        for (const ReplacementC& r : plan.m_rReplacements)
             if (!peWriter.add(r.m_pType, r.m_pName, r.m_rBytes))
                 throw ToolErrorC(peWriter.error());
-        if (!peWriter.apply(std::vector<uint8_t>(base.data(), base.data() + base.size()), image))
-            throw ToolErrorC("cannot add resources to the player program \"" + basePath +
+        if (!peWriter.apply(std::vector<uint8_t>(plan.m_rBase.data(), plan.m_rBase.data() + plan.m_rBase.size()),
+                            plan.m_rImage))
+            throw ToolErrorC("cannot add resources to the player program \"" + plan.m_sBasePath +
                              "\": " + peWriter.error());
         PeResourceTreeC written;
-        written.open(image.data(), image.size());
-        resourceCount = written.entries().size();
+        written.open(plan.m_rImage.data(), plan.m_rImage.size());
+        plan.m_uiResourceCount = written.entries().size();
     }
-    if (!o.m_bNoCheck && pe != HOST_IS_PE) {
-        check_pack_music(repl[1].m_rBytes, o.m_sMusic);
-        check_pack_document_with_own_classes(repl[0].m_rBytes, o.m_sDemo, context.plugin_folders());
-    } else if (!o.m_bNoCheck) {
-        check_pack_music(repl[1].m_rBytes, o.m_sMusic);
-        check_pack_document(repl[0].m_rBytes, o.m_sDemo, *carried(RES_TYPE_LIBRARY, RES_EFFECT_LIBRARY),
-                            o.m_sEffectLibrary.empty() ? "the one \"" + basePath + "\" carries"
-                                                       : "\"" + o.m_sEffectLibrary + "\" (--zug)",
-                            context.plugin_folders());
-    }
+    return plan;
+}
 
-    if (!pe) {
-        ResourceArchiveWriterC writer;
-        for (const ResourceEntryC& e : archive.entries()) {
-            bool replaced = false;
-            for (const ReplacementC& r : repl)
-                replaced = replaced || (same(e.m_sType, r.m_pType) && same(e.m_sName, r.m_pName));
-            if (!replaced && !writer.add(e.m_sType, e.m_sName, e.m_rData.m_pData, e.m_rData.m_uiSize))
-                throw ToolErrorC(writer.error());
-        }
-        for (const ReplacementC& r : repl)
-            if (!writer.add(r.m_pType, r.m_pName, r.m_rBytes))
-                throw ToolErrorC(writer.error());
-        image.assign(base.data(), base.data() + archive.archive_start());
-        if (!writer.append_to(image))
+// The music and the document, as the new player will load them (pack_checks.h).
+void check_pack(const PackOptionsC& o, const ToolContextC& context, const PackPlanC& plan)
+{
+    if (o.m_bNoCheck)
+        return;
+    const std::vector<uint8_t>& document = plan.m_rReplacements[0].m_rBytes;
+    check_pack_music(plan.m_rReplacements[1].m_rBytes, o.m_sMusic);
+    if (plan.m_bPe != HOST_IS_PE) {
+        check_pack_document_with_own_classes(document, o.m_sDemo, context.plugin_folders());
+        return;
+    }
+    check_pack_document(document, o.m_sDemo, *carried(plan, RES_TYPE_LIBRARY, RES_EFFECT_LIBRARY),
+                        o.m_sEffectLibrary.empty() ? "the one \"" + plan.m_sBasePath + "\" carries"
+                                                   : "\"" + o.m_sEffectLibrary + "\" (--zug)",
+                        context.plugin_folders());
+}
+
+// A Linux player: the base's bytes up to its archive, then the archive with
+// the replaced resources.
+void compose_linux_player(PackPlanC& plan)
+{
+    const ResourceArchiveC& archive = plan.m_rBase.archive();
+    ResourceArchiveWriterC writer;
+    for (const ResourceEntryC& e : archive.entries()) {
+        bool replaced = false;
+        for (const ReplacementC& r : plan.m_rReplacements)
+            replaced = replaced || (same_name(e.m_sType, r.m_pType) && same_name(e.m_sName, r.m_pName));
+        if (!replaced && !writer.add(e.m_sType, e.m_sName, e.m_rData.m_pData, e.m_rData.m_uiSize))
             throw ToolErrorC(writer.error());
-        resourceCount = writer.entry_count();
     }
-    FILE* f = nullptr;
-    const std::string tmp = create_beside(o.m_sOutput, f);
-    const bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-    if (std::fclose(f) != 0 || !ok) {
-        std::remove(tmp.c_str());
-        throw ToolErrorC("cannot write \"" + o.m_sOutput + "\"");
-    }
+    for (const ReplacementC& r : plan.m_rReplacements)
+        if (!writer.add(r.m_pType, r.m_pName, r.m_rBytes))
+            throw ToolErrorC(writer.error());
+    plan.m_rImage.assign(plan.m_rBase.data(), plan.m_rBase.data() + archive.archive_start());
+    if (!writer.append_to(plan.m_rImage))
+        throw ToolErrorC(writer.error());
+    plan.m_uiResourceCount = writer.entry_count();
+}
+
+// The player under a hidden name beside the output, put in its place only
+// when whole (toolkit/render/partial_output.h): no file but the output is
+// ever replaced, and a failure leaves nothing behind.
+void write_pack(const PackOptionsC& o, PackPlanC& plan)
+{
+    if (!plan.m_bPe)
+        compose_linux_player(plan);
+    PartialFileC file(o.m_sOutput, true);
+    file.write(plan.m_rImage.data(), plan.m_rImage.size());
     std::error_code ec;
-    std::filesystem::permissions(file_path(tmp),
+    std::filesystem::permissions(file_path(file.path()),
                                  std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                      std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                      std::filesystem::perms::others_exec,
                                  ec);
-    // Replaces an existing file, which std::rename does not on Windows.
-    std::filesystem::rename(file_path(tmp), file_path(o.m_sOutput), ec);
-    if (ec) {
-        const std::string why = ec.message();
-        std::remove(tmp.c_str());
-        throw ToolErrorC("cannot write \"" + o.m_sOutput + "\": " + why);
-    }
+    file.commit();
     std::fprintf(stderr, "zorbanex pack: wrote %s (%zu bytes, %zu resources)\n", o.m_sOutput.c_str(),
-                 image.size(), resourceCount);
+                 plan.m_rImage.size(), plan.m_uiResourceCount);
+}
+
+int pack(const PackOptionsC& o, const ToolContextC& context)
+{
+    PackPlanC plan = plan_pack(o, context);
+    check_pack(o, context, plan);
+    write_pack(o, plan);
     return 0;
 }
 

@@ -31,7 +31,6 @@
 #include "foundation/library_names.h"
 #include "foundation/message_sink.h"
 #include "gldevice/gl_device.h"
-#include "player/builtin_classes.h"
 #include "player/player.h"
 #include "shell/cursor.h"
 #include "shell/display.h"
@@ -151,19 +150,14 @@ int play(const PlayArgsC& args, const ToolContextC& context)
         ~UnbindC() { unbind_sound_library(); }
     } unbind;
     const bool sound = bind_sound(library);
-    PlayerC player;
-    register_builtin_classes(*player.get_class_registry());
-    register_plugins(*player.get_class_registry(), context.plugin_folders());
-    player.init(nullptr, args.m_bFullScreen);
+    ToolSessionOptionsC sessionOptions;
+    sessionOptions.m_rPluginFolders = context.plugin_folders();
+    sessionOptions.m_bFullScreen = args.m_bFullScreen;
+    ToolSessionC session(sessionOptions);
+    PlayerC& player = session.player();
     player.set_resolution(fullWidth, fullHeight);
-    const std::vector<uint8_t> document = source.from_file_bytes(std::move(fileBytes), player.get_class_registry());
-    if (document.size() > UINT32_MAX)
-        throw InputErrorC("\"" + args.m_sDocument + "\" is too large for a document");
-    const int32_t status = player.load_document_memory(document.data(), static_cast<uint32_t>(document.size()));
-    if (status != 0)
-        throw InputErrorC(describe_load_failure(args.m_sDocument, document, status,
-                                                find_unavailable_classes(player.get_class_registry(), document),
-                                                context.plugin_folders()));
+    const std::vector<uint8_t> document = source.from_file_bytes(std::move(fileBytes), session.registry());
+    session.load(document, args.m_sDocument);
 
     if (music.empty() && !player.get_music_file_name().empty()) {
         const std::string found = find_music_file(args.m_sDocument, player.get_music_file_name());

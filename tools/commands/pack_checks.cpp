@@ -9,8 +9,6 @@
 #include "classes/plugin_api.h"
 #include "foundation/file_path.h"
 #include "foundation/message_sink.h"
-#include "player/builtin_classes.h"
-#include "player/player.h"
 #include "shell/resource_export.h"
 #include "sound/mp3_decoder.h"
 #include "toolkit/session/content_kind.h"
@@ -48,23 +46,19 @@ private:
     std::vector<MessageC> m_rMessages;
 };
 
-// The effect library's classes, as the player registers them from its
-// resources: by the plain entry points.
-std::vector<PluginClass::ClassDescC*> effect_library_classes(LibraryC& library, const std::vector<uint8_t>& image,
-                                                             const std::string& name)
+// The effect library's entry points, as the player takes them from its
+// resources: by their plain names.
+EmbeddedLibraryC effect_library_classes(LibraryC& library, const std::vector<uint8_t>& image, const std::string& name)
 {
     if (!library.open_memory(image.data(), image.size(), EFFECT_LIBRARY_FILE))
         throw InputErrorC("the effect library to embed, " + name + ", cannot be loaded: " + library.last_error());
-    const auto count = reinterpret_cast<PluginCountF>(library.symbol(PLUGIN_PLAIN_COUNT));
-    const auto desc = reinterpret_cast<PluginClassDescF>(library.symbol(PLUGIN_PLAIN_CLASSDESC));
-    if (!count || !desc)
+    EmbeddedLibraryC entries;
+    entries.m_fCount = reinterpret_cast<PluginCountF>(library.symbol(PLUGIN_PLAIN_COUNT));
+    entries.m_fClass = reinterpret_cast<PluginClassDescF>(library.symbol(PLUGIN_PLAIN_CLASSDESC));
+    if (!entries.m_fCount || !entries.m_fClass)
         throw InputErrorC("the effect library to embed, " + name + ", lacks the plug-in entry points (" +
                           PLUGIN_PLAIN_COUNT + ", " + PLUGIN_PLAIN_CLASSDESC + ")");
-    std::vector<PluginClass::ClassDescC*> classes;
-    for (int32_t i = 0; i < count(); ++i)
-        if (PluginClass::ClassDescC* d = desc(i))
-            classes.push_back(d);
-    return classes;
+    return entries;
 }
 
 std::string class_list(const std::vector<MissingClassC>& classes, ToolSessionC& session)
@@ -124,22 +118,20 @@ void check_pack_document(const std::vector<uint8_t>& document, const std::string
 {
     if (document.size() > UINT32_MAX)
         throw InputErrorC("\"" + path + "\" is too large for a document");
-    // The library holds the classes' code: it goes after the players.
+    // The library holds the classes' code: it goes after the sessions.
     LibraryC library;
-    const std::vector<PluginClass::ClassDescC*> embedded = effect_library_classes(library, effectLibrary, effectLibraryName);
+    ToolSessionOptionsC options;
+    options.m_rEmbeddedLibrary = effect_library_classes(library, effectLibrary, effectLibraryName);
     HeldMessagesC messages;
     int32_t status = 0;
     std::vector<MissingClassC> missing;
     {
-        PlayerC player;
-        register_builtin_classes(*player.get_class_registry());
-        for (PluginClass::ClassDescC* d : embedded)
-            player.register_class(d);
-        player.init(nullptr, false);
-        status = player.load_document_memory(document.data(), static_cast<uint32_t>(document.size()));
+        // The packed player's own classes: no plug-in folder.
+        ToolSessionC carried(options);
+        status = carried.player().load_document_memory(document.data(), static_cast<uint32_t>(document.size()));
         if (status == 0)
             return;
-        missing = find_unavailable_classes(player.get_class_registry(), document);
+        missing = find_unavailable_classes(carried.registry(), document);
     }
     if (missing.empty() || !diagnose_document_bytes(path, document).empty()) {
         messages.show();
@@ -148,9 +140,8 @@ void check_pack_document(const std::vector<uint8_t>& document, const std::string
     // Classes the player does not carry may come from the plug-in folders,
     // which a packed player also searches (its "plugins" folder).
     messages.clear();
-    ToolSessionC session(pluginFolders);
-    for (PluginClass::ClassDescC* d : embedded)
-        session.registry()->register_class(d);
+    options.m_rPluginFolders = pluginFolders;
+    ToolSessionC session(options);
     try {
         session.load(document, path);
     } catch (const InputErrorC&) {

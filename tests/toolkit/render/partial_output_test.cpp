@@ -1,5 +1,5 @@
-// Render output that appears only when the run succeeds: what a dropped
-// file or folder leaves behind, with and without things the user had there.
+// Output that appears only when the run succeeds: what a dropped file or
+// folder leaves behind, with and without things the user had there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +84,43 @@ TEST_F(PartialOutputTest, File)
     } catch (const ToolErrorC& e) {
         EXPECT_EQ(std::string(e.what()),
                   "cannot create \"" + (m_rRoot / "no" / "out.mp4").string() + "\": No such file or directory");
+    }
+}
+
+// Written through the file the helper made (a packed player), not by name.
+TEST_F(PartialOutputTest, FileKeptOpen)
+{
+    struct {
+        const char* what;
+        bool had;
+        bool commit;
+        std::vector<std::string> after;
+    } rows[] = {
+        {"new, failed", false, false, {}},
+        {"new, done", false, true, {"player=new"}},
+        {"replacing, failed", true, false, {"player=old"}},
+        {"replacing, done", true, true, {"player=new"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(m_rRoot / "player");
+        if (row.had)
+            write(m_rRoot / "player", "old");
+        {
+            PartialFileC file((m_rRoot / "player").string(), true);
+            file.write("ne", 2);
+            file.write("w", 1);
+            if (row.commit)
+                file.commit();
+        }
+        EXPECT_EQ(tree(), row.after);
+    }
+    PartialFileC byName((m_rRoot / "frame.png").string());
+    try {
+        byName.write("x", 1);
+        ADD_FAILURE() << "wrote through a file that was not kept open";
+    } catch (const ToolErrorC& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write \"" + (m_rRoot / "frame.png").string() + "\"");
     }
 }
 
