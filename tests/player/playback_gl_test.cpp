@@ -10,7 +10,7 @@
 #include "gldevice/gl_device.h"
 #include "player/device_notify.h"
 #include "player/playback.h"
-#include "tests/render/render_test_support.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace rendertest;
 
