@@ -7,7 +7,8 @@
 #include <cstdio>
 
 #include "animation/anim_key.h"
-#include "animation/chunk_fields.h"
+#include "animation/animation_ids.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/load_scope.h"
@@ -16,11 +17,6 @@
 using namespace zx::fields;
 
 namespace {
-
-constexpr uint32_t CHUNK_TRACK_HEADER = 0x1000;
-constexpr uint32_t CHUNK_VALUE_KEY = 0x2000;
-constexpr uint32_t CHUNK_FILE_KEY = 0x3000;
-constexpr uint32_t TRACK_CHUNK_VERSION = 1;
 
 // Channels of each key type; -1 for codes that leave the count alone.
 int32_t channels_for_type(int32_t type)
@@ -484,7 +480,7 @@ void AnimTrackC::update_tangents()
 
 int32_t AnimTrackC::save(ChunkWriterC* writer)
 {
-    int32_t status = writer->start_chunk(CHUNK_TRACK_HEADER, TRACK_CHUNK_VERSION);
+    int32_t status = writer->start_chunk(TRACK_CHUNK_HEADER, TRACK_CHUNK_VERSION);
     for (int32_t v : {m_iChannels, m_iKeyType, m_iStartBehaviour, m_iEndBehaviour}) {
         if (status == CHUNK_OK)
             status = write_u8(writer, uint8_t(v));
@@ -497,7 +493,7 @@ int32_t AnimTrackC::save(ChunkWriterC* writer)
         // The chunk id follows what the key is, not its flags: a loaded value
         // key may carry KF_FILE (or a file key lack it), and its record must
         // load back as the same kind of key.
-        status = writer->start_chunk(as_file_key(key) ? CHUNK_FILE_KEY : CHUNK_VALUE_KEY, TRACK_CHUNK_VERSION);
+        status = writer->start_chunk(as_file_key(key) ? TRACK_CHUNK_FILE_KEY : TRACK_CHUNK_VALUE_KEY, TRACK_CHUNK_VERSION);
         if (status == CHUNK_OK)
             status = key->save(writer);
         if (status == CHUNK_OK)
@@ -564,7 +560,7 @@ int32_t AnimTrackC::load_piece(ChunkReaderC* reader)
             return status;
         const uint32_t id = reader->get_chunk_id();
         const uint32_t version = reader->get_chunk_version();
-        if (version == TRACK_CHUNK_VERSION && id == CHUNK_TRACK_HEADER) {
+        if (version == TRACK_CHUNK_VERSION && id == TRACK_CHUNK_HEADER) {
             uint8_t header[4] = {0, 0, 0, 0};
             for (uint8_t& field : header) {
                 if (chunk_ok(status))
@@ -588,8 +584,8 @@ int32_t AnimTrackC::load_piece(ChunkReaderC* reader)
             m_iKeyType = type;
             m_iStartBehaviour = header[2];
             m_iEndBehaviour = header[3];
-        } else if (version == TRACK_CHUNK_VERSION && (id == CHUNK_VALUE_KEY || id == CHUNK_FILE_KEY)) {
-            AnimKeyC* key = id == CHUNK_VALUE_KEY ? static_cast<AnimKeyC*>(new ValueKeyC(m_iChannels))
+        } else if (version == TRACK_CHUNK_VERSION && (id == TRACK_CHUNK_VALUE_KEY || id == TRACK_CHUNK_FILE_KEY)) {
+            AnimKeyC* key = id == TRACK_CHUNK_VALUE_KEY ? static_cast<AnimKeyC*>(new ValueKeyC(m_iChannels))
                                                   : static_cast<AnimKeyC*>(new FileRefKeyC());
             status = key->load(reader);
             if (!chunk_ok(status)) {

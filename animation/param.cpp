@@ -8,10 +8,11 @@
 
 #include "animation/anim_key.h"
 #include "animation/anim_track.h"
-#include "animation/chunk_fields.h"
+#include "animation/animation_ids.h"
 #include "document/file_handle.h"
 #include "document/importable.h"
 #include "document/param_group.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/load_scope.h"
@@ -20,16 +21,6 @@ using namespace zx::fields;
 
 namespace {
 
-constexpr uint32_t CHUNK_PARAM_HEADER = 0x1000;
-constexpr uint32_t CHUNK_INT_VALUE = 0x2000;
-constexpr uint32_t CHUNK_INT_LABEL = 0x2001;
-constexpr uint32_t CHUNK_FLOAT_VALUE = 0x3000;
-constexpr uint32_t CHUNK_VECTOR2_VALUE = 0x4000;
-constexpr uint32_t CHUNK_COLOR_VALUE = 0x6000;
-constexpr uint32_t CHUNK_FILE_HANDLE = 0x8000;
-constexpr uint32_t CHUNK_FILE_TIME = 0x8001;
-constexpr uint32_t CHUNK_FILE_TRACK = 0x8002;
-constexpr uint32_t PARAM_CHUNK_VERSION = 1;
 constexpr size_t MAX_LABEL_LENGTH = 255;
 constexpr float COLOR_INCREMENT = 1.0f / 256.0f;
 
@@ -223,7 +214,7 @@ void ParamC::share_track(const ParamC& other) { m_pTrack = other.m_pTrack; }
 
 int32_t ParamC::save_header(ChunkWriterC* writer, bool withTrack)
 {
-    return write_chunk(writer, CHUNK_PARAM_HEADER, [&] {
+    return write_chunk(writer, PARAM_CHUNK_HEADER, [&] {
         int32_t status = write_u32(writer, m_ui32Flags);
         if (status == CHUNK_OK)
             status = write_i32(writer, m_iExtra);
@@ -312,13 +303,13 @@ int32_t IntParamC::save(ChunkWriterC* writer)
 {
     int32_t status = save_header(writer, true);
     if (status == CHUNK_OK) {
-        status = write_chunk(writer, CHUNK_INT_VALUE,
+        status = write_chunk(writer, PARAM_CHUNK_INT_VALUE,
                              [&] { return write_ints(writer, {m_iValue, m_iIncrement, m_iMin, m_iMax}); });
     }
     for (const auto& label : m_rLabels) {
         if (status != CHUNK_OK)
             break;
-        status = write_chunk(writer, CHUNK_INT_LABEL, [&] {
+        status = write_chunk(writer, PARAM_CHUNK_INT_LABEL, [&] {
             int32_t s = write_stored_text(writer, label.second, MAX_LABEL_LENGTH);
             if (s == CHUNK_OK)
                 s = write_i32(writer, label.first);
@@ -333,11 +324,11 @@ int32_t IntParamC::load(ChunkReaderC* reader)
     return read_level(reader, [&](uint32_t id, uint32_t version) -> int32_t {
         if (version != PARAM_CHUNK_VERSION)
             return CHUNK_OK;
-        if (id == CHUNK_PARAM_HEADER)
+        if (id == PARAM_CHUNK_HEADER)
             return load_header(reader, true);
-        if (id == CHUNK_INT_VALUE)
+        if (id == PARAM_CHUNK_INT_VALUE)
             return read_ints(reader, {&m_iValue, &m_iIncrement, &m_iMin, &m_iMax});
-        if (id == CHUNK_INT_LABEL) {
+        if (id == PARAM_CHUNK_INT_LABEL) {
             std::string text;
             int32_t value = 0;
             int32_t status = reader->read_text(text);
@@ -498,7 +489,7 @@ int32_t FloatParamC::save(ChunkWriterC* writer)
 {
     int32_t status = save_header(writer, true);
     if (status == CHUNK_OK) {
-        status = write_chunk(writer, CHUNK_FLOAT_VALUE,
+        status = write_chunk(writer, PARAM_CHUNK_FLOAT_VALUE,
                              [&] { return write_floats(writer, {m_fValue, m_fIncrement, m_fMin, m_fMax}); });
     }
     return status;
@@ -509,9 +500,9 @@ int32_t FloatParamC::load(ChunkReaderC* reader)
     return read_level(reader, [&](uint32_t id, uint32_t version) -> int32_t {
         if (version != PARAM_CHUNK_VERSION)
             return CHUNK_OK;
-        if (id == CHUNK_PARAM_HEADER)
+        if (id == PARAM_CHUNK_HEADER)
             return load_header(reader, true);
-        if (id == CHUNK_FLOAT_VALUE)
+        if (id == PARAM_CHUNK_FLOAT_VALUE)
             return read_floats(reader, {&m_fValue, &m_fIncrement, &m_fMin, &m_fMax});
         return CHUNK_OK;
     });
@@ -615,7 +606,7 @@ int32_t Vec2ParamC::save(ChunkWriterC* writer)
 {
     int32_t status = save_header(writer, true);
     if (status == CHUNK_OK) {
-        status = write_chunk(writer, CHUNK_VECTOR2_VALUE, [&] {
+        status = write_chunk(writer, PARAM_CHUNK_VECTOR2_VALUE, [&] {
             return write_floats(writer,
                                 {m_rValue.x, m_rValue.y, m_fIncrement, m_rMin.x, m_rMin.y, m_rMax.x, m_rMax.y});
         });
@@ -628,9 +619,9 @@ int32_t Vec2ParamC::load(ChunkReaderC* reader)
     return read_level(reader, [&](uint32_t id, uint32_t version) -> int32_t {
         if (version != PARAM_CHUNK_VERSION)
             return CHUNK_OK;
-        if (id == CHUNK_PARAM_HEADER)
+        if (id == PARAM_CHUNK_HEADER)
             return load_header(reader, true);
-        if (id == CHUNK_VECTOR2_VALUE) {
+        if (id == PARAM_CHUNK_VECTOR2_VALUE) {
             return read_floats(reader,
                                {&m_rValue.x, &m_rValue.y, &m_fIncrement, &m_rMin.x, &m_rMin.y, &m_rMax.x, &m_rMax.y});
         }
@@ -733,7 +724,7 @@ int32_t ColorParamC::save(ChunkWriterC* writer)
 {
     int32_t status = save_header(writer, true);
     if (status == CHUNK_OK) {
-        status = write_chunk(writer, CHUNK_COLOR_VALUE,
+        status = write_chunk(writer, PARAM_CHUNK_COLOR_VALUE,
                              [&] { return write_floats(writer, {m_rValue.r, m_rValue.g, m_rValue.b, m_rValue.a}); });
     }
     return status;
@@ -744,9 +735,9 @@ int32_t ColorParamC::load(ChunkReaderC* reader)
     return read_level(reader, [&](uint32_t id, uint32_t version) -> int32_t {
         if (version != PARAM_CHUNK_VERSION)
             return CHUNK_OK;
-        if (id == CHUNK_PARAM_HEADER)
+        if (id == PARAM_CHUNK_HEADER)
             return load_header(reader, true);
-        if (id == CHUNK_COLOR_VALUE)
+        if (id == PARAM_CHUNK_COLOR_VALUE)
             return read_floats(reader, {&m_rValue.r, &m_rValue.g, &m_rValue.b, &m_rValue.a});
         return CHUNK_OK;
     });
@@ -848,9 +839,9 @@ int32_t FileParamC::save(ChunkWriterC* writer)
 {
     int32_t status = save_header(writer, false);
     if (status == CHUNK_OK && m_pTrack && m_pTrack->key_count() > 0)
-        status = write_chunk(writer, CHUNK_FILE_TRACK, [&] { return m_pTrack->save(writer); });
+        status = write_chunk(writer, PARAM_CHUNK_FILE_TRACK, [&] { return m_pTrack->save(writer); });
     if (status == CHUNK_OK && m_pHandle) {
-        status = write_chunk(writer, CHUNK_FILE_HANDLE, [&] {
+        status = write_chunk(writer, PARAM_CHUNK_FILE_HANDLE, [&] {
             int32_t s = write_i32(writer, m_pHandle->get_id());
             for (uint32_t word : {m_rSuperClassFilter.get(), m_rClassFilter.get_a(), m_rClassFilter.get_b()}) {
                 if (s == CHUNK_OK)
@@ -863,7 +854,7 @@ int32_t FileParamC::save(ChunkWriterC* writer)
     // something, so a parameter left at offset 0 and scale 1 keeps its
     // short stored form; loading reads the chunk with or without a file.
     if (status == CHUNK_OK && (m_pHandle || has_own_time())) {
-        status = write_chunk(writer, CHUNK_FILE_TIME, [&] {
+        status = write_chunk(writer, PARAM_CHUNK_FILE_TIME, [&] {
             int32_t s = write_i32(writer, m_iTimeOffset);
             if (s == CHUNK_OK)
                 s = write_f32(writer, m_fTimeScale);
@@ -878,9 +869,9 @@ int32_t FileParamC::load(ChunkReaderC* reader)
     return read_level(reader, [&](uint32_t id, uint32_t version) -> int32_t {
         if (version != PARAM_CHUNK_VERSION)
             return CHUNK_OK;
-        if (id == CHUNK_PARAM_HEADER)
+        if (id == PARAM_CHUNK_HEADER)
             return load_header(reader, false);
-        if (id == CHUNK_FILE_HANDLE) {
+        if (id == PARAM_CHUNK_FILE_HANDLE) {
             int32_t handleId = -1;
             uint32_t superClass = 0, classA = 0, classB = 0;
             int32_t status = read_i32(reader, &handleId);
@@ -899,13 +890,13 @@ int32_t FileParamC::load(ChunkReaderC* reader)
             m_rClassFilter.set(classA, classB);
             return status;
         }
-        if (id == CHUNK_FILE_TIME) {
+        if (id == PARAM_CHUNK_FILE_TIME) {
             int32_t status = read_i32(reader, &m_iTimeOffset);
             if (chunk_ok(status))
                 status = read_f32(reader, &m_fTimeScale);
             return status;
         }
-        if (id == CHUNK_FILE_TRACK)
+        if (id == PARAM_CHUNK_FILE_TRACK)
             return m_pTrack ? m_pTrack->load(reader) : CHUNK_OK;
         return CHUNK_OK;
     });

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/document_ids.h"
 #include "document/editable_block.h"
 
 class AnimKeyC;
@@ -22,10 +23,6 @@ inline int32_t tick_sub(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
-
-// Chunk ids of the span's stored form.
-constexpr uint32_t SPAN_CHUNK_START = 0x1000;
-constexpr uint32_t SPAN_CHUNK_KEY = 0x2000;
 
 class ActiveSpanC : public EditableBlockC {
 public:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/document_ids.h"
 #include "document/editable_block.h"
 
 class ActiveSpanC;
@@ -18,9 +19,6 @@ class DeviceSetC;
 class EffectC;
 class FrameTimeC;
 class SceneC;
-
-constexpr uint32_t LAYER_CHUNK_HEADER = 0x1000;
-constexpr uint32_t LAYER_CHUNK_EFFECT = 0x2000;
 
 class LayerC : public EditableBlockC {
 public:

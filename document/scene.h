@@ -25,18 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "document/document_ids.h"
 #include "document/editable_block.h"
 #include "foundation/types.h"
 
 class DeviceSetC;
 class FrameTimeC;
 class LayerC;
-
-constexpr uint32_t SCENE_CHUNK_HEADER = 0x1000;
-constexpr uint32_t SCENE_CHUNK_FLAGS = 0x1001;
-constexpr uint32_t SCENE_CHUNK_COLOR = 0x1002;
-constexpr uint32_t SCENE_CHUNK_LAYER = 0x2000;
-constexpr uint32_t SCENE_CHUNK_MARKER = 0x3000;
 
 struct SceneMarkerC {
     int32_t m_i32Time = 0;

@@ -12,6 +12,7 @@
 #include "document/import_list.h"
 #include "document/importable.h"
 #include "document/scene.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/debug_sink.h"
 #include "foundation/file_chunk_reader.h"
@@ -19,18 +20,9 @@
 #include "foundation/memory_chunk_reader.h"
 #include "foundation/message_sink.h"
 #include "gldevice/device_base.h"
+#include "player/document_ids.h"
 
 namespace {
-
-// Top-level chunks.
-constexpr uint32_t DOC_CHUNK_FILE = 0x1000;
-constexpr uint32_t DOC_CHUNK_SCENE = 0x2000;
-constexpr uint32_t DOC_CHUNK_MUSIC = 0x4000;
-constexpr uint32_t DOC_CHUNK_DEVICE = 0x5000;
-// Newest top-level version read; 0x00010000 file chunks lack flags and parent.
-constexpr uint32_t DOC_VERSION_MAX = 0x00010001;
-constexpr uint32_t DOC_VERSION_NO_PARENT = 0x00010000;
-constexpr uint32_t FILE_FLAG_FOLDER = 0x1;
 
 constexpr const char* LOAD_ERROR_CAPTION = "Load Error";
 
@@ -198,17 +190,17 @@ int32_t PlayerC::read_document(ChunkReaderC* reader)
         const uint32_t id = reader->get_chunk_id();
         const uint32_t version = reader->get_chunk_version();
         int32_t result = CHUNK_OK;
-        if (version <= DOC_VERSION_MAX) {
+        if (version <= DOC_VERSION) {
             switch (id) {
             case DOC_CHUNK_FILE: {
                 uint32_t flags = 0;
                 int32_t parent = -1;
                 if (version != DOC_VERSION_NO_PARENT) {
-                    reader->read(&flags, 4);
-                    result = reader->read(&parent, 4);
+                    zx::fields::read_u32(reader, &flags);
+                    result = zx::fields::read_i32(reader, &parent);
                 }
                 FileHandleC* handle = nullptr;
-                if (result == CHUNK_OK && (flags & FILE_FLAG_FOLDER)) {
+                if (result == CHUNK_OK && (flags & DOC_FILE_FOLDER)) {
                     std::string name;
                     result = reader->read_text(name);
                     if (result == CHUNK_OK) {
@@ -216,12 +208,11 @@ int32_t PlayerC::read_document(ChunkReaderC* reader)
                         handle->set_parent_id(parent);
                     }
                 } else if (result == CHUNK_OK) {
-                    uint32_t words[2] = {0, 0};
+                    ClassIdentC classId;
                     std::string className;
-                    reader->read(words, 8);
+                    zx::fields::read_class_id(reader, &classId);
                     result = reader->read_text(className);
                     if (result == CHUNK_OK) {
-                        const ClassIdentC classId(words[0], words[1]);
                         SharedBlockC* object = nullptr;
                         switch (zx::create_of_kind(registry, classId, zx::ClassKindE::IMPORTABLE, &object)) {
                         case zx::CreateResultE::CREATED: {
@@ -264,13 +255,12 @@ int32_t PlayerC::read_document(ChunkReaderC* reader)
                 break;
             }
             case DOC_CHUNK_DEVICE: {
-                uint32_t words[2] = {0, 0};
+                ClassIdentC classId;
                 std::string className;
-                reader->read(words, 8);
+                zx::fields::read_class_id(reader, &classId);
                 result = reader->read_text(className);
                 if (result != CHUNK_OK)
                     break;
-                const ClassIdentC classId(words[0], words[1]);
                 SharedBlockC* object = nullptr;
                 switch (zx::create_of_kind(registry, classId, zx::ClassKindE::DEVICE, &object)) {
                 case zx::CreateResultE::CREATED: {

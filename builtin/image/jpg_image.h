@@ -47,19 +47,13 @@
 #include <cstdint>
 #include <string>
 
+#include "builtin/image/image_ids.h"
 #include "builtin/image/pixel_task_pool.h"
 #include "builtin/image/texture_image.h"
 
 namespace PluginClass {
 class ClassDescC;
 }
-
-inline const ClassIdentC CLASSID_JPG_IMAGE{0x12C4AA04, 0xEA423B33};
-
-// Chunks of the stored form.
-constexpr uint32_t JPG_CHUNK_NAME = 0x1000;
-constexpr uint32_t JPG_CHUNK_LOADED = 0x2000;
-constexpr uint32_t JPG_CHUNK_DATA = 0x3000;
 
 // Longest file name stored; longer names are cut when saved.
 constexpr size_t JPG_MAX_STORED_NAME = 255;

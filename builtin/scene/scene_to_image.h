@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <string>
 
+#include "builtin/scene/scene_ids.h"
 #include "document/image_importable.h"
 
 class GraphicsDeviceBaseC;
@@ -59,7 +60,6 @@ namespace PluginClass {
 class ClassDescC;
 }
 
-constexpr uint32_t SCENE_TO_IMAGE_CHUNK = 0x1000;
 constexpr int32_t SCENE_TO_IMAGE_NO_BUFFER = -1;
 
 class SceneToImageC : public ImageImportableC {

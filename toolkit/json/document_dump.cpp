@@ -56,9 +56,9 @@ bool jpg_body_json(const std::vector<uint8_t>& body, JsonOutT& out)
     if (!parse_chunks(body.data(), body.size(), c) || c.size() < 2 || c.size() > 3)
         return false;
     std::string name;
-    if (!is(c[0], JPG_CHUNK_NAME, 1) || !exact_text(c[0], name))
+    if (!is(c[0], JPG_CHUNK_NAME, JPG_CHUNK_VERSION) || !exact_text(c[0], name))
         return false;
-    if (!is(c[1], JPG_CHUNK_LOADED, 1) || c[1].m_ui32Size != 1 || c[1].m_pData[0] > 1)
+    if (!is(c[1], JPG_CHUNK_LOADED, JPG_CHUNK_VERSION) || c[1].m_ui32Size != 1 || c[1].m_pData[0] > 1)
         return false;
     out = JsonOutT::object();
     out["file_name"] = name;
@@ -67,8 +67,8 @@ bool jpg_body_json(const std::vector<uint8_t>& body, JsonOutT& out)
         ByteCursorC cursor(c[2].m_pData, c[2].m_ui32Size);
         uint32_t count = 0;
         const uint8_t* data = nullptr;
-        if (!is(c[2], JPG_CHUNK_DATA, 1) || !cursor.read_u32(count) || !cursor.read_bytes(count, data) ||
-            cursor.remaining() != 0)
+        if (!is(c[2], JPG_CHUNK_DATA, JPG_CHUNK_VERSION) || !cursor.read_u32(count) ||
+            !cursor.read_bytes(count, data) || cursor.remaining() != 0)
             return false;
         out["data_base64"] = to_base64(data, count);
     }
@@ -80,7 +80,8 @@ bool scene_to_image_body_json(const std::vector<uint8_t>& body, const std::funct
                               JsonOutT& out)
 {
     std::vector<RawChunkViewC> c;
-    if (!parse_chunks(body.data(), body.size(), c) || c.size() != 1 || !is(c[0], SCENE_TO_IMAGE_CHUNK, 1))
+    if (!parse_chunks(body.data(), body.size(), c) || c.size() != 1 ||
+        !is(c[0], SCENE_TO_IMAGE_CHUNK, SCENE_TO_IMAGE_CHUNK_VERSION))
         return false;
     ByteCursorC cursor(c[0].m_pData, c[0].m_ui32Size);
     std::string name;
@@ -141,20 +142,16 @@ void DocumentDumperC::walk_top_level()
     bool editor = false;
     bool music = false;
     int scenes = 0;
-    size_t position = DOCUMENT_SIGNATURE_LENGTH;
-    const size_t size = m_rBytes.size();
-    // The walk stops where the engine's does: at the first incomplete header.
-    while (size >= position && size - position >= CHUNK_HEADER_SIZE) {
-        ByteCursorC header(m_rBytes.data() + position, CHUNK_HEADER_SIZE);
-        uint32_t id = 0, version = 0, total = 0;
-        header.read_u32(id);
-        header.read_u32(version);
-        header.read_u32(total);
-        if (total < CHUNK_HEADER_SIZE || total > size - position)
-            break;
+    if (m_rBytes.size() < DOCUMENT_SIGNATURE_LENGTH)
+        return;
+    // The walk stops where the engine's does: at the first header that does
+    // not fit.
+    for_each_chunk(m_rBytes.data() + DOCUMENT_SIGNATURE_LENGTH, m_rBytes.size() - DOCUMENT_SIGNATURE_LENGTH,
+                   [&](const ChunkViewC& chunk) {
         TopChunkC top;
-        top.m_rChunk = {id, version, m_rBytes.data() + position + CHUNK_HEADER_SIZE, total - CHUNK_HEADER_SIZE};
-        position += total;
+        top.m_rChunk = chunk;
+        const uint32_t id = chunk.m_ui32Id;
+        const uint32_t version = chunk.m_ui32Version;
         std::string text;
         const bool readable = version <= DOC_VERSION;
         if (id == DOC_CHUNK_COMMENT && !comment && exact_text(top.m_rChunk, text)) {
@@ -181,7 +178,7 @@ void DocumentDumperC::walk_top_level()
             top.m_pKind = ORDER_SCENE;
         }
         m_rTop.push_back(top);
-    }
+    });
 }
 
 void DocumentDumperC::make_labels()

@@ -7,6 +7,7 @@
 
 #include "animation/anim_key.h"
 #include "animation/anim_track.h"
+#include "animation/animation_ids.h"
 #include "animation/param.h"
 #include "foundation/chunk_status.h"
 #include "toolkit/json/build_context.h"
@@ -106,21 +107,6 @@ JsonOutT dump_track(AnimTrackC* track, const FileRefF& fileRef)
 
 // ---- build: the stored form ----
 
-// Chunks of a parameter's and a track's stored form, all version 1.
-constexpr uint32_t STORED_VERSION = 1;
-constexpr uint32_t PARAM_HEADER_CHUNK = 0x1000;
-constexpr uint32_t INT_VALUE_CHUNK = 0x2000;
-constexpr uint32_t FLOAT_VALUE_CHUNK = 0x3000;
-constexpr uint32_t VECTOR2_VALUE_CHUNK = 0x4000;
-constexpr uint32_t COLOR_VALUE_CHUNK = 0x6000;
-constexpr uint32_t FILE_HANDLE_CHUNK = 0x8000;
-constexpr uint32_t FILE_TIME_CHUNK = 0x8001;
-constexpr uint32_t FILE_TRACK_CHUNK = 0x8002;
-constexpr uint32_t TRACK_HEADER_CHUNK = 0x1000;
-constexpr uint32_t VALUE_KEY_CHUNK = 0x2000;
-constexpr uint32_t FILE_KEY_CHUNK = 0x3000;
-constexpr uint8_t KEY_RECORD = 2;
-
 int32_t read_behaviour(const JsonNodeC& node)
 {
     if (node.is_string()) {
@@ -161,14 +147,14 @@ void put_track_key(std::vector<uint8_t>& out, const JsonNodeC& node, uint8_t key
     // The transient bit is never stored.
     const uint8_t flags = uint8_t((node.has("flags") ? node.at("flags").as_u8() : defaultFlags) & 0xFE);
     std::vector<uint8_t> record;
-    put_u8(record, KEY_RECORD);
+    put_u8(record, KEY_RECORD_VERSION);
     if (fileKey) {
         put_i32(record, time);
         put_u8(record, flags);
         put_i32(record, node.has("time_offset") ? node.at("time_offset").as_i32() : 0);
         put_f32(record, member_f32(node, "time_scale", 1.0f));
         put_i32(record, node.has("file") ? context.file_index(node.at("file")) : -1);
-        put_chunk(out, FILE_KEY_CHUNK, STORED_VERSION, record);
+        put_chunk(out, TRACK_CHUNK_FILE_KEY, PARAM_CHUNK_VERSION, record);
         return;
     }
     put_u8(record, channels);
@@ -185,7 +171,7 @@ void put_track_key(std::vector<uint8_t>& out, const JsonNodeC& node, uint8_t key
     put_u8(record, flags);
     for (const char* member : {"ease_in", "ease_out", "tension", "continuity", "bias"})
         put_f32(record, member_f32(node, member, 0.0f));
-    put_chunk(out, VALUE_KEY_CHUNK, STORED_VERSION, record);
+    put_chunk(out, TRACK_CHUNK_VALUE_KEY, PARAM_CHUNK_VERSION, record);
 }
 
 // The track's stored chunks: header and keys exactly as the JSON gives them
@@ -206,7 +192,7 @@ std::vector<uint8_t> track_chunks(AnimTrackC* track, const JsonNodeC& node, cons
     put_u8(header, uint8_t(node.has("start") ? read_behaviour(node.at("start")) : track->get_start_behaviour()));
     put_u8(header, uint8_t(node.has("end") ? read_behaviour(node.at("end")) : track->get_end_behaviour()));
     std::vector<uint8_t> out;
-    put_chunk(out, TRACK_HEADER_CHUNK, STORED_VERSION, header);
+    put_chunk(out, TRACK_CHUNK_HEADER, PARAM_CHUNK_VERSION, header);
     if (auto keys = node.find("keys"))
         for (size_t i = 0; i < keys->array_size(); ++i)
             put_track_key(out, keys->item(i), keyType, channels, context);
@@ -400,7 +386,7 @@ std::vector<uint8_t> value_chunk(ParamC* param, const JsonNodeC& node)
         put_i32(payload, i32("increment", truncate_to_int(p->get_increment())));
         put_i32(payload, i32("min", p->get_min()));
         put_i32(payload, i32("max", p->get_max()));
-        id = INT_VALUE_CHUNK;
+        id = PARAM_CHUNK_INT_VALUE;
         break;
     }
     case PT_FLOAT: {
@@ -409,7 +395,7 @@ std::vector<uint8_t> value_chunk(ParamC* param, const JsonNodeC& node)
         put_f32(payload, member_f32(node, "increment", p->get_increment()));
         put_f32(payload, member_f32(node, "min", p->get_min()));
         put_f32(payload, member_f32(node, "max", p->get_max()));
-        id = FLOAT_VALUE_CHUNK;
+        id = PARAM_CHUNK_FLOAT_VALUE;
         break;
     }
     case PT_VECTOR2: {
@@ -421,7 +407,7 @@ std::vector<uint8_t> value_chunk(ParamC* param, const JsonNodeC& node)
         put_f32(payload, member_f32(node, "increment", p->get_increment()));
         put_vec(payload, vec("min", p->get_min()));
         put_vec(payload, vec("max", p->get_max()));
-        id = VECTOR2_VALUE_CHUNK;
+        id = PARAM_CHUNK_VECTOR2_VALUE;
         break;
     }
     case PT_COLOR: {
@@ -429,14 +415,14 @@ std::vector<uint8_t> value_chunk(ParamC* param, const JsonNodeC& node)
         const ColorC c = node.has("value") ? read_color(node.at("value")) : own;
         for (float channel : {c.r, c.g, c.b, c.a})
             put_f32(payload, channel);
-        id = COLOR_VALUE_CHUNK;
+        id = PARAM_CHUNK_COLOR_VALUE;
         break;
     }
     default:
         return {};
     }
     std::vector<uint8_t> out;
-    put_chunk(out, id, STORED_VERSION, payload);
+    put_chunk(out, id, PARAM_CHUNK_VERSION, payload);
     return out;
 }
 
@@ -476,7 +462,7 @@ void build_file(FileParamC* p, const JsonNodeC& node, bool stored, const BuildCo
             put_u32(handle, p->get_super_class_filter().get());
             put_u32(handle, p->get_class_filter().get_a());
             put_u32(handle, p->get_class_filter().get_b());
-            put_chunk(chunks, FILE_HANDLE_CHUNK, STORED_VERSION, handle);
+            put_chunk(chunks, PARAM_CHUNK_FILE_HANDLE, PARAM_CHUNK_VERSION, handle);
         }
     }
     if (node.has("time_offset") || node.has("time_scale")) {
@@ -484,7 +470,7 @@ void build_file(FileParamC* p, const JsonNodeC& node, bool stored, const BuildCo
         std::vector<uint8_t> time;
         put_i32(time, node.has("time_offset") ? node.at("time_offset").as_i32() : p->get_time_offset(0));
         put_f32(time, member_f32(node, "time_scale", p->get_time_scale(0)));
-        put_chunk(chunks, FILE_TIME_CHUNK, STORED_VERSION, time);
+        put_chunk(chunks, PARAM_CHUNK_FILE_TIME, PARAM_CHUNK_VERSION, time);
     }
 }
 
@@ -623,12 +609,12 @@ void build_param(ParamC* param, const JsonNodeC& node, const BuildContextC& cont
         std::vector<uint8_t> trackChunks = track_chunks(param->get_track(), *track, context);
         clear_track(param->get_track());
         if (type == PT_FILE)
-            put_chunk(chunks, FILE_TRACK_CHUNK, STORED_VERSION, trackChunks);
+            put_chunk(chunks, PARAM_CHUNK_FILE_TRACK, PARAM_CHUNK_VERSION, trackChunks);
         else
             header.insert(header.end(), trackChunks.begin(), trackChunks.end());
     }
     std::vector<uint8_t> all;
-    put_chunk(all, PARAM_HEADER_CHUNK, STORED_VERSION, header);
+    put_chunk(all, PARAM_CHUNK_HEADER, PARAM_CHUNK_VERSION, header);
     if (stored) {
         const std::vector<uint8_t> value = value_chunk(param, node);
         all.insert(all.end(), value.begin(), value.end());

@@ -112,11 +112,6 @@ JsonOutT dump_effect(EffectC* effect, DefaultGroupNamesC& defaults, const FileRe
 
 // ---- build ----
 
-// A span key's stored chunk and record.
-constexpr uint32_t SPAN_KEY_CHUNK = 0x2000;
-constexpr uint32_t SPAN_KEY_CHUNK_VERSION = 2;
-constexpr uint8_t SPAN_KEY_RECORD = 2;
-
 std::string quoted(const char* text) { return "\"" + std::string(text ? text : "") + "\""; }
 
 std::string group_list(EffectC* effect)
@@ -358,10 +353,10 @@ void build_span(ActiveSpanC* span, const JsonNodeC& node, const BuildContextC& c
             const JsonNodeC key = keys->item(i);
             key.expect_object({"time", "flags"});
             std::vector<uint8_t> record;
-            put_u8(record, SPAN_KEY_RECORD);
+            put_u8(record, KEY_RECORD_VERSION);
             put_i32(record, context.time(key.at("time")));
             put_u8(record, uint8_t(key.has("flags") ? key.at("flags").as_u8() & 0xFE : 0));
-            put_chunk(chunks, SPAN_KEY_CHUNK, SPAN_KEY_CHUNK_VERSION, record);
+            put_chunk(chunks, SPAN_CHUNK_KEY, SPAN_CHUNK_VERSION, record);
         }
         const BodyLoadC result =
             load_body(context.registry(), chunks, [span](ChunkReaderC* reader) { return span->load(reader); });
