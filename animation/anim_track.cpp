@@ -35,14 +35,16 @@ int32_t channels_for_type(int32_t type)
 
 bool wraps(int32_t behaviour) { return behaviour == OOR_REPEAT || behaviour == OOR_LOOP; }
 
-__attribute__((format(printf, 2, 3))) void add_error(ChunkReaderC* reader, const char* format, ...)
+__attribute__((format(printf, 2, 3))) void set_error(std::string* error, const char* format, ...)
 {
+    if (!error)
+        return;
     char text[128];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    reader->add_error_message(text);
+    *error = text;
 }
 
 } // namespace
@@ -502,28 +504,24 @@ int32_t AnimTrackC::save(ChunkWriterC* writer)
     return status;
 }
 
-bool AnimTrackC::check_keys(ChunkReaderC* reader) const
+bool AnimTrackC::check_keys(std::string* error) const
 {
     // The header may follow keys; only the finished list can be judged.
     for (AnimKeyC* key : m_rKeys) {
         if (m_iKeyType == TK_FILE) {
             if (!as_file_key(key)) {
-                if (reader)
-                    reader->add_error_message("Load Track: value key in a file track.");
+                set_error(error, "Load Track: value key in a file track.");
                 return false;
             }
             continue;
         }
         const ValueKeyC* valueKey = as_value_key(key);
         if (!valueKey) {
-            if (reader)
-                reader->add_error_message("Load Track: file key in a numeric track.");
+            set_error(error, "Load Track: file key in a numeric track.");
             return false;
         }
         if (valueKey->channels() != m_iChannels) {
-            if (reader)
-                add_error(reader, "Load Track: key has %d channels, track has %d.", valueKey->channels(),
-                          m_iChannels);
+            set_error(error, "Load Track: key has %d channels, track has %d.", valueKey->channels(), m_iChannels);
             return false;
         }
     }
@@ -542,11 +540,39 @@ int32_t AnimTrackC::load(ChunkReaderC* reader)
 
 int32_t AnimTrackC::finish_load(void* object, ChunkReaderC* reader, bool report)
 {
-    auto* track = static_cast<AnimTrackC*>(object);
-    if (!track->check_keys(report ? reader : nullptr))
+    std::string error;
+    const int32_t status = static_cast<AnimTrackC*>(object)->finish_stored_keys(&error);
+    if (status != CHUNK_OK && report)
+        reader->add_error_message(error.c_str());
+    return status;
+}
+
+int32_t AnimTrackC::finish_stored_keys(std::string* error)
+{
+    if (!check_keys(error))
         return CHUNK_ERR_FORMAT;
-    track->sort_keys();
-    track->update_tangents();
+    sort_keys();
+    update_tangents();
+    return CHUNK_OK;
+}
+
+int32_t AnimTrackC::set_stored_header(int32_t channels, int32_t keyType, int32_t start, int32_t end,
+                                      std::string* error)
+{
+    if (channels > TRACK_MAX_CHANNELS) {
+        set_error(error, "Load Track: header has %d channels, at most %d are allowed.", channels,
+                  TRACK_MAX_CHANNELS);
+        return CHUNK_ERR_FORMAT;
+    }
+    if (keyType >= TK_INTEGER && keyType <= TK_COLOR && channels != channels_for_type(keyType)) {
+        set_error(error, "Load Track: key type %d has %d channels, header has %d.", keyType,
+                  channels_for_type(keyType), channels);
+        return CHUNK_ERR_FORMAT;
+    }
+    m_iChannels = channels;
+    m_iKeyType = keyType;
+    m_iStartBehaviour = start;
+    m_iEndBehaviour = end;
     return CHUNK_OK;
 }
 
@@ -568,22 +594,12 @@ int32_t AnimTrackC::load_piece(ChunkReaderC* reader)
             }
             if (!chunk_ok(status))
                 return status;
-            const int32_t channels = header[0];
-            const int32_t type = header[1];
-            if (channels > TRACK_MAX_CHANNELS) {
-                add_error(reader, "Load Track: header has %d channels, at most %d are allowed.", channels,
-                          TRACK_MAX_CHANNELS);
-                return CHUNK_ERR_FORMAT;
+            std::string error;
+            status = set_stored_header(header[0], header[1], header[2], header[3], &error);
+            if (status != CHUNK_OK) {
+                reader->add_error_message(error.c_str());
+                return status;
             }
-            if (type >= TK_INTEGER && type <= TK_COLOR && channels != channels_for_type(type)) {
-                add_error(reader, "Load Track: key type %d has %d channels, header has %d.", type,
-                          channels_for_type(type), channels);
-                return CHUNK_ERR_FORMAT;
-            }
-            m_iChannels = channels;
-            m_iKeyType = type;
-            m_iStartBehaviour = header[2];
-            m_iEndBehaviour = header[3];
         } else if (version == TRACK_CHUNK_VERSION && (id == TRACK_CHUNK_VALUE_KEY || id == TRACK_CHUNK_FILE_KEY)) {
             AnimKeyC* key = id == TRACK_CHUNK_VALUE_KEY ? static_cast<AnimKeyC*>(new ValueKeyC(m_iChannels))
                                                   : static_cast<AnimKeyC*>(new FileRefKeyC());
@@ -592,7 +608,7 @@ int32_t AnimTrackC::load_piece(ChunkReaderC* reader)
                 key->release();
                 return status;
             }
-            m_rKeys.push_back(key);
+            append_stored_key(key);
         }
         status = reader->exit_chunk();
         if (!chunk_ok(status))

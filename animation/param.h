@@ -84,6 +84,15 @@ public:
 
     bool is_animated() const;  // PF_ANIMATED set and the track holds a key
 
+    // The stored form set field by field exactly as `load` sets it, for tools
+    // that write documents through the objects: no clamping, no PF_CLAMPED
+    // upkeep, no notification. Not slots.
+    void set_stored_header(uint32_t flags, int32_t extra)
+    {
+        m_ui32Flags = flags;
+        m_iExtra = extra;
+    }
+
 protected:
     // Common parts of copy / restore (id, style, flags, extra, parent, name).
     void copy_common(const ParamC& other);
@@ -141,6 +150,14 @@ public:
     virtual void get_value(int32_t time, int32_t* out);                   // slot 48
 
     int32_t value_at(int32_t time) { int32_t v = 0; get_value(time, &v); return v; }
+    // As stored (see ParamC::set_stored_header).
+    void set_stored_values(int32_t value, int32_t increment, int32_t minimum, int32_t maximum)
+    {
+        m_iValue = value;
+        m_iIncrement = increment;
+        m_iMin = minimum;
+        m_iMax = maximum;
+    }
 
 private:
     int32_t m_iValue = 0;
@@ -177,6 +194,14 @@ public:
     virtual void get_value(int32_t time, float* out);                     // slot 41
 
     float value_at(int32_t time) { float v = 0; get_value(time, &v); return v; }
+    // As stored (see ParamC::set_stored_header).
+    void set_stored_values(float value, float increment, float minimum, float maximum)
+    {
+        m_fValue = value;
+        m_fIncrement = increment;
+        m_fMin = minimum;
+        m_fMax = maximum;
+    }
 
 private:
     float m_fValue = 0.0f;
@@ -209,6 +234,14 @@ public:
     virtual void get_value(int32_t time, Vec2C* out);                     // slot 41
 
     Vec2C value_at(int32_t time) { Vec2C v; get_value(time, &v); return v; }
+    // As stored (see ParamC::set_stored_header).
+    void set_stored_values(const Vec2C& value, float increment, const Vec2C& minimum, const Vec2C& maximum)
+    {
+        m_rValue = value;
+        m_fIncrement = increment;
+        m_rMin = minimum;
+        m_rMax = maximum;
+    }
 
 private:
     Vec2C m_rValue;
@@ -238,6 +271,8 @@ public:
     virtual void get_value(int32_t time, ColorC* out);                    // slot 38
 
     ColorC value_at(int32_t time) { ColorC v; get_value(time, &v); return v; }
+    // As stored, unclamped (see ParamC::set_stored_header).
+    void set_stored_value(const ColorC& value) { m_rValue = value; }
 
 private:
     ColorC m_rValue{0.0f, 0.0f, 0.0f, 1.0f};
@@ -280,6 +315,20 @@ public:
     virtual float get_file_end(int32_t time, FrameTimeC* frameTime);                 // slot 50
     virtual int32_t file_changed(FileHandleC* handle);                               // slot 51
     virtual void add_file_references();                                              // slot 52
+
+    // As stored (see ParamC::set_stored_header): any handle, whatever the
+    // filters say, as the loader takes any.
+    void set_stored_file(FileHandleC* handle, const FamilyIdentC& superClassFilter, const ClassIdentC& classFilter)
+    {
+        m_pHandle = handle;
+        m_rSuperClassFilter = superClassFilter;
+        m_rClassFilter = classFilter;
+    }
+    void set_stored_time(int32_t offset, float scale)
+    {
+        m_iTimeOffset = offset;
+        m_fTimeScale = scale;
+    }
 
 private:
     void copy_fields(const FileParamC& from);

@@ -51,6 +51,11 @@ public:
     // True when time - start lies in [key 2i, key 2i+1) for some pair.
     virtual bool is_visible(int32_t time);                                 // slot 26
 
+    // A key as stored (time relative to the start, flags as given), appended
+    // as `load` appends it; the span owns it. `sort_keys` afterwards, as the
+    // load's end does. For tools that write documents through the span.
+    void append_stored_key(AnimKeyC* key) { m_rKeys.push_back(key); }
+
 private:
     void release_keys();
     int32_t load_piece(ChunkReaderC* reader);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/document_ids.h"
@@ -44,6 +45,9 @@ public:
 
     const char* get_name() const { return m_sName.c_str(); }
     void set_name(const char* name) { m_sName = name ? name : ""; }
+    // The stored name whole, NUL bytes included (get_name stops at the first).
+    const std::string& get_name_text() const { return m_sName; }
+    void set_name_text(std::string name) { m_sName = std::move(name); }
     uint32_t get_flags() const { return m_ui32Flags; }
     void set_flags(uint32_t flags) { m_ui32Flags = flags; }
     SceneC* get_scene() const { return m_pScene; }

@@ -239,12 +239,14 @@ double SceneC::get_ticks_per_second() const
     return FrameTimeC::ticks_per_second(m_i32BeatsPerMin, m_i32TickRateFactor);
 }
 
-void SceneC::add_marker(int32_t time, const char* name)
+void SceneC::add_marker(int32_t time, const char* name) { add_marker(time, std::string(name ? name : "")); }
+
+void SceneC::add_marker(int32_t time, std::string name)
 {
     for (size_t i = m_rMarkers.size(); i-- > 0;)
         if (m_rMarkers[i].m_i32Time == time)
             m_rMarkers.erase(m_rMarkers.begin() + static_cast<std::ptrdiff_t>(i));
-    m_rMarkers.push_back(SceneMarkerC{time, name ? name : ""});
+    m_rMarkers.push_back(SceneMarkerC{time, std::move(name)});
 }
 
 void SceneC::sort_markers()

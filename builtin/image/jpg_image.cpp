@@ -196,12 +196,12 @@ int32_t JPGImageC::load(ChunkReaderC* reader)
     return status;
 }
 
-bool JPGImageC::set_file_data(const char* name, const uint8_t* data, uint32_t size, std::string* error)
+bool JPGImageC::set_file_data(std::string_view name, const uint8_t* data, uint32_t size, std::string* error)
 {
     release_texture(nullptr);
     free_file_data();
     m_bLoaded = false;
-    m_sFileName = name ? name : "";
+    m_sFileName = name;
     if (data && size > 0) {
         m_pFileData = static_cast<uint8_t*>(std::malloc(size));
         if (!m_pFileData) {
