@@ -13,6 +13,7 @@ set(ZX_SDK_HEADERS
   classes/class_desc.h
   classes/plugin_api.h
   document/device_set.h
+  document/document_ids.h
   document/editable_block.h
   document/effect.h
   document/importable.h

@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "animation/param.h"
-#include "document/document_ids.h"
 #include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/document_ids.h"
 #include "document/param_group.h"
 
 class ParamListGroupC : public ParamGroupC {
