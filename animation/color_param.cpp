@@ -58,8 +58,13 @@ int32_t ColorParamC::load(ChunkReaderC* reader)
             return CHUNK_OK;
         if (id == PARAM_CHUNK_HEADER)
             return load_header(reader, true);
-        if (id == PARAM_CHUNK_COLOR_VALUE)
-            return read_floats(reader, {&m_rValue.r, &m_rValue.g, &m_rValue.b, &m_rValue.a});
+        if (id == PARAM_CHUNK_COLOR_VALUE) {
+            ColorC value;
+            const int32_t status = read_floats(reader, {&value.r, &value.g, &value.b, &value.a});
+            if (chunk_ok(status))
+                set_stored_value(value);
+            return status;
+        }
         return CHUNK_OK;
     });
 }

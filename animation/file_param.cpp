@@ -117,17 +117,19 @@ int32_t FileParamC::load(ChunkReaderC* reader)
                 status = read_u32(reader, &classB);
             if (!chunk_ok(status))
                 return status;
-            m_pHandle = nullptr;
+            set_stored_file(nullptr, FamilyIdentC(superClass), ClassIdentC(classA, classB));
             if (handleId != -1)
                 reader->add_file_patch(&m_pHandle, uint32_t(handleId)); // filled in once the file list exists
-            m_rSuperClassFilter.set(superClass);
-            m_rClassFilter.set(classA, classB);
             return status;
         }
         if (id == PARAM_CHUNK_FILE_TIME) {
-            int32_t status = read_i32(reader, &m_iTimeOffset);
+            int32_t offset = 0;
+            float scale = 0.0f;
+            int32_t status = read_i32(reader, &offset);
             if (chunk_ok(status))
-                status = read_f32(reader, &m_fTimeScale);
+                status = read_f32(reader, &scale);
+            if (chunk_ok(status))
+                set_stored_time(offset, scale);
             return status;
         }
         if (id == PARAM_CHUNK_FILE_TRACK)

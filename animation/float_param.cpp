@@ -67,8 +67,13 @@ int32_t FloatParamC::load(ChunkReaderC* reader)
             return CHUNK_OK;
         if (id == PARAM_CHUNK_HEADER)
             return load_header(reader, true);
-        if (id == PARAM_CHUNK_FLOAT_VALUE)
-            return read_floats(reader, {&m_fValue, &m_fIncrement, &m_fMin, &m_fMax});
+        if (id == PARAM_CHUNK_FLOAT_VALUE) {
+            float value = 0.0f, increment = 0.0f, minimum = 0.0f, maximum = 0.0f;
+            const int32_t status = read_floats(reader, {&value, &increment, &minimum, &maximum});
+            if (chunk_ok(status))
+                set_stored_values(value, increment, minimum, maximum);
+            return status;
+        }
         return CHUNK_OK;
     });
 }

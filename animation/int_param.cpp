@@ -83,8 +83,13 @@ int32_t IntParamC::load(ChunkReaderC* reader)
             return CHUNK_OK;
         if (id == PARAM_CHUNK_HEADER)
             return load_header(reader, true);
-        if (id == PARAM_CHUNK_INT_VALUE)
-            return read_ints(reader, {&m_iValue, &m_iIncrement, &m_iMin, &m_iMax});
+        if (id == PARAM_CHUNK_INT_VALUE) {
+            int32_t value = 0, increment = 0, minimum = 0, maximum = 0;
+            const int32_t status = read_ints(reader, {&value, &increment, &minimum, &maximum});
+            if (chunk_ok(status))
+                set_stored_values(value, increment, minimum, maximum);
+            return status;
+        }
         if (id == PARAM_CHUNK_INT_LABEL) {
             std::string text;
             int32_t value = 0;

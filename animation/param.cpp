@@ -94,8 +94,7 @@ int32_t ParamC::load_header(ChunkReaderC* reader, bool withTrack)
         status = read_i32(reader, &extra);
     if (!chunk_ok(status))
         return status;
-    m_ui32Flags = flags;
-    m_iExtra = extra;
+    set_stored_header(flags, extra);
     if (withTrack && m_pTrack)
         status = m_pTrack->load(reader);
     return status;

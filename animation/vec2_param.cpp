@@ -72,8 +72,13 @@ int32_t Vec2ParamC::load(ChunkReaderC* reader)
         if (id == PARAM_CHUNK_HEADER)
             return load_header(reader, true);
         if (id == PARAM_CHUNK_VECTOR2_VALUE) {
-            return read_floats(reader,
-                               {&m_rValue.x, &m_rValue.y, &m_fIncrement, &m_rMin.x, &m_rMin.y, &m_rMax.x, &m_rMax.y});
+            Vec2C value, minimum, maximum;
+            float increment = 0.0f;
+            const int32_t status =
+                read_floats(reader, {&value.x, &value.y, &increment, &minimum.x, &minimum.y, &maximum.x, &maximum.y});
+            if (chunk_ok(status))
+                set_stored_values(value, increment, minimum, maximum);
+            return status;
         }
         return CHUNK_OK;
     });
