@@ -1,6 +1,6 @@
 // Colour parameters: an RGBA value clamped to 0..1 and its stored chunk.
-// See param.h.
-#include "animation/param.h"
+// See color_param.h.
+#include "animation/color_param.h"
 
 #include "animation/param_support.h"
 

@@ -1,6 +1,6 @@
 // File parameters: a file reference with time offset and scale, file keys,
-// and the stored chunks that refer to files by index. See param.h.
-#include "animation/param.h"
+// and the stored chunks that refer to files by index. See file_param.h.
+#include "animation/file_param.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Float parameters: value, range, increment and their stored chunks. See
-// param.h.
-#include "animation/param.h"
+// float_param.h.
+#include "animation/float_param.h"
 
 #include "animation/param_support.h"
 

@@ -1,6 +1,6 @@
 // Integer parameters: value, range and increment, value labels kept in
-// order, and their stored chunks. See param.h.
-#include "animation/param.h"
+// order, and their stored chunks. See int_param.h.
+#include "animation/int_param.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Two-component vector parameters: value, range, increment and their stored
-// chunks. See param.h.
-#include "animation/param.h"
+// chunks. See vec2_param.h.
+#include "animation/vec2_param.h"
 
 #include "animation/param_support.h"
 

@@ -116,7 +116,7 @@ int32_t ActiveSpanC::load_piece(ChunkReaderC* reader)
         } else if (id == SPAN_CHUNK_KEY && (version == 1 || version == 2)) {
             auto* k = new AnimKeyC();
             result = k->load(reader);
-            m_rKeys.push_back(k);
+            append_stored_key(k);
         }
         const int32_t exitStatus = reader->exit_chunk();
         if (!chunk_ok(result))

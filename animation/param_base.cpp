@@ -1,7 +1,7 @@
 // The parameter base: common fields, the flag and name slots, the stored
 // header chunk shared by every type and the animated write path. See
-// param.h for ownership and the clamping rules.
-#include "animation/param.h"
+// param_base.h for ownership and the clamping rules.
+#include "animation/param_base.h"
 
 #include "animation/param_support.h"
 #include "document/param_group.h"
