@@ -495,7 +495,8 @@ int32_t AnimTrackC::save(ChunkWriterC* writer)
         // The chunk id follows what the key is, not its flags: a loaded value
         // key may carry KF_FILE (or a file key lack it), and its record must
         // load back as the same kind of key.
-        status = writer->start_chunk(as_file_key(key) ? TRACK_CHUNK_FILE_KEY : TRACK_CHUNK_VALUE_KEY, TRACK_CHUNK_VERSION);
+        const uint32_t id = as_file_key(key) ? TRACK_CHUNK_FILE_KEY : TRACK_CHUNK_VALUE_KEY;
+        status = writer->start_chunk(id, TRACK_CHUNK_VERSION);
         if (status == CHUNK_OK)
             status = key->save(writer);
         if (status == CHUNK_OK)

@@ -110,10 +110,7 @@ void DocumentDumperC::walk_top_level()
     int scenes = 0;
     if (m_rBytes.size() < DOCUMENT_SIGNATURE_LENGTH)
         return;
-    // The walk stops where the engine's does: at the first header that does
-    // not fit.
-    for_each_chunk(m_rBytes.data() + DOCUMENT_SIGNATURE_LENGTH, m_rBytes.size() - DOCUMENT_SIGNATURE_LENGTH,
-                   [&](const ChunkViewC& chunk) {
+    const auto place = [&](const ChunkViewC& chunk) {
         TopChunkC top;
         top.m_rChunk = chunk;
         const uint32_t id = chunk.m_ui32Id;
@@ -144,7 +141,10 @@ void DocumentDumperC::walk_top_level()
             top.m_pKind = ORDER_SCENE;
         }
         m_rTop.push_back(top);
-    });
+    };
+    // The walk stops where the engine's does: at the first header that does
+    // not fit.
+    for_each_chunk(m_rBytes.data() + DOCUMENT_SIGNATURE_LENGTH, m_rBytes.size() - DOCUMENT_SIGNATURE_LENGTH, place);
 }
 
 void DocumentDumperC::make_labels()
