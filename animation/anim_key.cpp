@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "animation/chunk_fields.h"
 #include "document/file_handle.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "animation/animation_ids.h"
 #include "document/editable_block.h"
 
 class FileHandleC;
@@ -27,8 +28,6 @@ constexpr int32_t KF_LINEAR = 0x02;
 constexpr int32_t KF_SMOOTH = 0x04;
 constexpr int32_t KF_HOLD = 0x08;
 constexpr int32_t KF_FILE = 0x10;
-
-constexpr uint8_t KEY_RECORD_VERSION = 2;
 
 // Kind tags: what a key object is, fixed by its constructor.
 constexpr uint8_t KEY_KIND_BASE = 0;

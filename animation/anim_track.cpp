@@ -7,7 +7,8 @@
 #include <cstdio>
 
 #include "animation/anim_key.h"
-#include "animation/chunk_fields.h"
+#include "animation/animation_ids.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/load_scope.h"
@@ -16,11 +17,6 @@
 using namespace zx::fields;
 
 namespace {
-
-constexpr uint32_t CHUNK_TRACK_HEADER = 0x1000;
-constexpr uint32_t CHUNK_VALUE_KEY = 0x2000;
-constexpr uint32_t CHUNK_FILE_KEY = 0x3000;
-constexpr uint32_t TRACK_CHUNK_VERSION = 1;
 
 // Channels of each key type; -1 for codes that leave the count alone.
 int32_t channels_for_type(int32_t type)
@@ -39,14 +35,16 @@ int32_t channels_for_type(int32_t type)
 
 bool wraps(int32_t behaviour) { return behaviour == OOR_REPEAT || behaviour == OOR_LOOP; }
 
-__attribute__((format(printf, 2, 3))) void add_error(ChunkReaderC* reader, const char* format, ...)
+__attribute__((format(printf, 2, 3))) void set_error(std::string* error, const char* format, ...)
 {
+    if (!error)
+        return;
     char text[128];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    reader->add_error_message(text);
+    *error = text;
 }
 
 } // namespace
@@ -484,7 +482,7 @@ void AnimTrackC::update_tangents()
 
 int32_t AnimTrackC::save(ChunkWriterC* writer)
 {
-    int32_t status = writer->start_chunk(CHUNK_TRACK_HEADER, TRACK_CHUNK_VERSION);
+    int32_t status = writer->start_chunk(TRACK_CHUNK_HEADER, TRACK_CHUNK_VERSION);
     for (int32_t v : {m_iChannels, m_iKeyType, m_iStartBehaviour, m_iEndBehaviour}) {
         if (status == CHUNK_OK)
             status = write_u8(writer, uint8_t(v));
@@ -497,7 +495,8 @@ int32_t AnimTrackC::save(ChunkWriterC* writer)
         // The chunk id follows what the key is, not its flags: a loaded value
         // key may carry KF_FILE (or a file key lack it), and its record must
         // load back as the same kind of key.
-        status = writer->start_chunk(as_file_key(key) ? CHUNK_FILE_KEY : CHUNK_VALUE_KEY, TRACK_CHUNK_VERSION);
+        const uint32_t id = as_file_key(key) ? TRACK_CHUNK_FILE_KEY : TRACK_CHUNK_VALUE_KEY;
+        status = writer->start_chunk(id, TRACK_CHUNK_VERSION);
         if (status == CHUNK_OK)
             status = key->save(writer);
         if (status == CHUNK_OK)
@@ -506,28 +505,24 @@ int32_t AnimTrackC::save(ChunkWriterC* writer)
     return status;
 }
 
-bool AnimTrackC::check_keys(ChunkReaderC* reader) const
+bool AnimTrackC::check_keys(std::string* error) const
 {
     // The header may follow keys; only the finished list can be judged.
     for (AnimKeyC* key : m_rKeys) {
         if (m_iKeyType == TK_FILE) {
             if (!as_file_key(key)) {
-                if (reader)
-                    reader->add_error_message("Load Track: value key in a file track.");
+                set_error(error, "Load Track: value key in a file track.");
                 return false;
             }
             continue;
         }
         const ValueKeyC* valueKey = as_value_key(key);
         if (!valueKey) {
-            if (reader)
-                reader->add_error_message("Load Track: file key in a numeric track.");
+            set_error(error, "Load Track: file key in a numeric track.");
             return false;
         }
         if (valueKey->channels() != m_iChannels) {
-            if (reader)
-                add_error(reader, "Load Track: key has %d channels, track has %d.", valueKey->channels(),
-                          m_iChannels);
+            set_error(error, "Load Track: key has %d channels, track has %d.", valueKey->channels(), m_iChannels);
             return false;
         }
     }
@@ -546,11 +541,39 @@ int32_t AnimTrackC::load(ChunkReaderC* reader)
 
 int32_t AnimTrackC::finish_load(void* object, ChunkReaderC* reader, bool report)
 {
-    auto* track = static_cast<AnimTrackC*>(object);
-    if (!track->check_keys(report ? reader : nullptr))
+    std::string error;
+    const int32_t status = static_cast<AnimTrackC*>(object)->finish_stored_keys(&error);
+    if (status != CHUNK_OK && report)
+        reader->add_error_message(error.c_str());
+    return status;
+}
+
+int32_t AnimTrackC::finish_stored_keys(std::string* error)
+{
+    if (!check_keys(error))
         return CHUNK_ERR_FORMAT;
-    track->sort_keys();
-    track->update_tangents();
+    sort_keys();
+    update_tangents();
+    return CHUNK_OK;
+}
+
+int32_t AnimTrackC::set_stored_header(int32_t channels, int32_t keyType, int32_t start, int32_t end,
+                                      std::string* error)
+{
+    if (channels > TRACK_MAX_CHANNELS) {
+        set_error(error, "Load Track: header has %d channels, at most %d are allowed.", channels,
+                  TRACK_MAX_CHANNELS);
+        return CHUNK_ERR_FORMAT;
+    }
+    if (keyType >= TK_INTEGER && keyType <= TK_COLOR && channels != channels_for_type(keyType)) {
+        set_error(error, "Load Track: key type %d has %d channels, header has %d.", keyType,
+                  channels_for_type(keyType), channels);
+        return CHUNK_ERR_FORMAT;
+    }
+    m_iChannels = channels;
+    m_iKeyType = keyType;
+    m_iStartBehaviour = start;
+    m_iEndBehaviour = end;
     return CHUNK_OK;
 }
 
@@ -564,7 +587,7 @@ int32_t AnimTrackC::load_piece(ChunkReaderC* reader)
             return status;
         const uint32_t id = reader->get_chunk_id();
         const uint32_t version = reader->get_chunk_version();
-        if (version == TRACK_CHUNK_VERSION && id == CHUNK_TRACK_HEADER) {
+        if (version == TRACK_CHUNK_VERSION && id == TRACK_CHUNK_HEADER) {
             uint8_t header[4] = {0, 0, 0, 0};
             for (uint8_t& field : header) {
                 if (chunk_ok(status))
@@ -572,31 +595,21 @@ int32_t AnimTrackC::load_piece(ChunkReaderC* reader)
             }
             if (!chunk_ok(status))
                 return status;
-            const int32_t channels = header[0];
-            const int32_t type = header[1];
-            if (channels > TRACK_MAX_CHANNELS) {
-                add_error(reader, "Load Track: header has %d channels, at most %d are allowed.", channels,
-                          TRACK_MAX_CHANNELS);
-                return CHUNK_ERR_FORMAT;
+            std::string error;
+            status = set_stored_header(header[0], header[1], header[2], header[3], &error);
+            if (status != CHUNK_OK) {
+                reader->add_error_message(error.c_str());
+                return status;
             }
-            if (type >= TK_INTEGER && type <= TK_COLOR && channels != channels_for_type(type)) {
-                add_error(reader, "Load Track: key type %d has %d channels, header has %d.", type,
-                          channels_for_type(type), channels);
-                return CHUNK_ERR_FORMAT;
-            }
-            m_iChannels = channels;
-            m_iKeyType = type;
-            m_iStartBehaviour = header[2];
-            m_iEndBehaviour = header[3];
-        } else if (version == TRACK_CHUNK_VERSION && (id == CHUNK_VALUE_KEY || id == CHUNK_FILE_KEY)) {
-            AnimKeyC* key = id == CHUNK_VALUE_KEY ? static_cast<AnimKeyC*>(new ValueKeyC(m_iChannels))
+        } else if (version == TRACK_CHUNK_VERSION && (id == TRACK_CHUNK_VALUE_KEY || id == TRACK_CHUNK_FILE_KEY)) {
+            AnimKeyC* key = id == TRACK_CHUNK_VALUE_KEY ? static_cast<AnimKeyC*>(new ValueKeyC(m_iChannels))
                                                   : static_cast<AnimKeyC*>(new FileRefKeyC());
             status = key->load(reader);
             if (!chunk_ok(status)) {
                 key->release();
                 return status;
             }
-            m_rKeys.push_back(key);
+            append_stored_key(key);
         }
         status = reader->exit_chunk();
         if (!chunk_ok(status))

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "document/editable_block.h"
@@ -125,6 +126,16 @@ public:
     // ease-in of its second.
     static float ease(float u, float a, float b);
 
+    // The stored form set piece by piece, exactly as `load` sets it, for
+    // tools that write documents through the track: the header's four
+    // fields (refused as `load` refuses them, CHUNK_ERR_FORMAT with the
+    // reason in error), keys appended as stored (the track owns them), and
+    // the finish `load` makes once its level is read (keys checked against
+    // the header, sorted, tangents updated).
+    int32_t set_stored_header(int32_t channels, int32_t keyType, int32_t start, int32_t end, std::string* error);
+    void append_stored_key(AnimKeyC* key) { m_rKeys.push_back(key); }
+    int32_t finish_stored_keys(std::string* error);
+
 private:
     // Where time falls: a key index to take as is (first or last), or -1
     // with the (possibly wrapped) time to interpolate at.
@@ -134,8 +145,8 @@ private:
     void end_rule(ValueKeyC* a, ValueKeyC* b) const;
     void smooth_rule(ValueKeyC* p, ValueKeyC* c, ValueKeyC* q) const;
     void release_keys();
-    // Messages go to the reader when there is one.
-    bool check_keys(ChunkReaderC* reader) const;
+    // The reason goes to error when given.
+    bool check_keys(std::string* error) const;
     int32_t load_piece(ChunkReaderC* reader);
     static int32_t finish_load(void* track, ChunkReaderC* reader, bool report);
 

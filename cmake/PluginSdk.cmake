@@ -9,10 +9,17 @@ find_package(OpenGL REQUIRED)
 # Every header a plug-in may include, and every header those include. The
 # install test builds the example plug-in against them alone.
 set(ZX_SDK_HEADERS
+  animation/color_param.h
+  animation/file_param.h
+  animation/float_param.h
+  animation/int_param.h
   animation/param.h
+  animation/param_base.h
+  animation/vec2_param.h
   classes/class_desc.h
   classes/plugin_api.h
   document/device_set.h
+  document/document_ids.h
   document/editable_block.h
   document/effect.h
   document/importable.h

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "animation/anim_key.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_status.h"
 #include "foundation/chunk_writer.h"
@@ -56,13 +57,13 @@ void ActiveSpanC::restore(EditableBlockC* other)
 
 int32_t ActiveSpanC::save(ChunkWriterC* writer)
 {
-    writer->start_chunk(SPAN_CHUNK_START, 2);
-    int32_t status = writer->write(&m_i32Start, 4);
+    writer->start_chunk(SPAN_CHUNK_START, SPAN_CHUNK_VERSION);
+    int32_t status = zx::fields::write_i32(writer, m_i32Start);
     writer->complete_chunk();
     for (AnimKeyC* k : m_rKeys) {
         if (!k)
             continue;
-        writer->start_chunk(SPAN_CHUNK_KEY, 2);
+        writer->start_chunk(SPAN_CHUNK_KEY, SPAN_CHUNK_VERSION);
         status = k->save(writer);
         writer->complete_chunk();
     }
@@ -86,6 +87,14 @@ int32_t ActiveSpanC::finish_load(void* span, ChunkReaderC*, bool)
 
 int32_t ActiveSpanC::load_piece(ChunkReaderC* reader)
 {
+    // A refused read leaves the start as it was.
+    const auto read_start = [&] {
+        int32_t start = 0;
+        const int32_t status = zx::fields::read_i32(reader, &start);
+        if (status == CHUNK_OK)
+            m_i32Start = start;
+        return status;
+    };
     for (;;) {
         const int32_t status = reader->next_chunk();
         if (status == CHUNK_END)
@@ -99,15 +108,15 @@ int32_t ActiveSpanC::load_piece(ChunkReaderC* reader)
             if (version == 1) {
                 // Version 1 kept a second word that nothing reads any more.
                 int32_t scratch = 0;
-                reader->read(&m_i32Start, 4);
-                result = reader->read(&scratch, 4);
+                read_start();
+                result = zx::fields::read_i32(reader, &scratch);
             } else if (version == 2) {
-                result = reader->read(&m_i32Start, 4);
+                result = read_start();
             }
         } else if (id == SPAN_CHUNK_KEY && (version == 1 || version == 2)) {
             auto* k = new AnimKeyC();
             result = k->load(reader);
-            m_rKeys.push_back(k);
+            append_stored_key(k);
         }
         const int32_t exitStatus = reader->exit_chunk();
         if (!chunk_ok(result))

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/document_ids.h"
 #include "document/editable_block.h"
 
 class AnimKeyC;
@@ -22,10 +23,6 @@ inline int32_t tick_sub(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
-
-// Chunk ids of the span's stored form.
-constexpr uint32_t SPAN_CHUNK_START = 0x1000;
-constexpr uint32_t SPAN_CHUNK_KEY = 0x2000;
 
 class ActiveSpanC : public EditableBlockC {
 public:
@@ -53,6 +50,11 @@ public:
     virtual void sort_keys();                                              // slot 25
     // True when time - start lies in [key 2i, key 2i+1) for some pair.
     virtual bool is_visible(int32_t time);                                 // slot 26
+
+    // A key as stored (time relative to the start, flags as given), appended
+    // as `load` appends it; the span owns it. `sort_keys` afterwards, as the
+    // load's end does. For tools that write documents through the span.
+    void append_stored_key(AnimKeyC* key) { m_rKeys.push_back(key); }
 
 private:
     void release_keys();

@@ -4,6 +4,7 @@
 #include "document/effect.h"
 
 #include "document/active_span.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/load_scope.h"
@@ -51,7 +52,7 @@ void EffectC::restore(EditableBlockC* other)
 int32_t EffectC::save(ChunkWriterC* writer)
 {
     write_stored_text(writer, m_sName, MAX_STORED_NAME);
-    writer->write(&m_ui32Flags, 4);
+    zx::fields::write_u32(writer, m_ui32Flags);
     return m_pActiveSpan ? m_pActiveSpan->save(writer) : writer->get_error();
 }
 
@@ -65,7 +66,8 @@ int32_t EffectC::load(ChunkReaderC* reader)
         std::string name;
         if (reader->read_text(name) == CHUNK_OK)
             m_sName = name;
-        reader->read(&m_ui32Flags, 4);
+        if (uint32_t flags = 0; zx::fields::read_u32(reader, &flags) == CHUNK_OK)
+            m_ui32Flags = flags;
         if (m_pActiveSpan)
             m_pActiveSpan->load(reader);
         return CHUNK_OK;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "document/editable_block.h"
 #include "foundation/types.h"
@@ -57,6 +58,10 @@ public:
     virtual Box2C get_bbox() = 0;                                        // slot 35
     virtual Affine2C* get_transform() = 0;                               // slot 36
 
+    // The stored name whole, NUL bytes included (get_name stops at the
+    // first). Not slots: plug-ins built earlier are unaffected.
+    const std::string& get_name_text() const { return m_sName; }
+    void set_name_text(std::string name) { m_sName = std::move(name); }
     LayerC* get_layer() const { return m_pLayer; }
     void set_layer(LayerC* layer) { m_pLayer = layer; }
 

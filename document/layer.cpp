@@ -7,6 +7,7 @@
 #include "document/active_span.h"
 #include "document/class_kind.h"
 #include "document/effect.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/load_scope.h"
@@ -84,7 +85,7 @@ int32_t LayerC::save(ChunkWriterC* writer)
 {
     writer->start_chunk(LAYER_CHUNK_HEADER, 1);
     write_stored_text(writer, m_sName, MAX_STORED_NAME);
-    writer->write(&m_ui32Flags, 4);
+    zx::fields::write_u32(writer, m_ui32Flags);
     const int32_t result = m_pActiveSpan ? m_pActiveSpan->save(writer) : writer->get_error();
     writer->complete_chunk();
 
@@ -93,11 +94,10 @@ int32_t LayerC::save(ChunkWriterC* writer)
         if (!e)
             continue;
         const ClassIdentC id = e->get_class_id();
-        const uint32_t words[2] = {id.get_a(), id.get_b()};
         const char* className = e->get_class_name();
         const std::string storedName = std::string(className ? className : "").substr(0, MAX_STORED_NAME);
         writer->start_chunk(LAYER_CHUNK_EFFECT, 1);
-        writer->write(words, 8);
+        zx::fields::write_class_id(writer, id);
         writer->write_text(storedName.c_str());
         e->save(writer);
         writer->complete_chunk();
@@ -141,15 +141,15 @@ int32_t LayerC::load_chunks(ChunkReaderC* reader, std::vector<EffectC*>& loaded)
             std::string name;
             if (reader->read_text(name) == CHUNK_OK)
                 m_sName = name;
-            reader->read(&m_ui32Flags, 4);
+            if (uint32_t flags = 0; zx::fields::read_u32(reader, &flags) == CHUNK_OK)
+                m_ui32Flags = flags;
             result = m_pActiveSpan ? m_pActiveSpan->load(reader) : reader->get_error();
         } else if (id == LAYER_CHUNK_EFFECT && version == 1) {
-            uint32_t words[2] = {0, 0};
+            ClassIdentC classId;
             std::string className;
-            reader->read(words, 8);
+            zx::fields::read_class_id(reader, &classId);
             result = reader->read_text(className);
             if (result == CHUNK_OK) {
-                const ClassIdentC classId(words[0], words[1]);
                 SharedBlockC* object = nullptr;
                 switch (zx::create_of_kind(registry, classId, zx::ClassKindE::EFFECT, &object)) {
                 case zx::CreateResultE::CREATED: {

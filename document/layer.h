@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "document/document_ids.h"
 #include "document/editable_block.h"
 
 class ActiveSpanC;
@@ -18,9 +20,6 @@ class DeviceSetC;
 class EffectC;
 class FrameTimeC;
 class SceneC;
-
-constexpr uint32_t LAYER_CHUNK_HEADER = 0x1000;
-constexpr uint32_t LAYER_CHUNK_EFFECT = 0x2000;
 
 class LayerC : public EditableBlockC {
 public:
@@ -46,6 +45,9 @@ public:
 
     const char* get_name() const { return m_sName.c_str(); }
     void set_name(const char* name) { m_sName = name ? name : ""; }
+    // The stored name whole, NUL bytes included (get_name stops at the first).
+    const std::string& get_name_text() const { return m_sName; }
+    void set_name_text(std::string name) { m_sName = std::move(name); }
     uint32_t get_flags() const { return m_ui32Flags; }
     void set_flags(uint32_t flags) { m_ui32Flags = flags; }
     SceneC* get_scene() const { return m_pScene; }

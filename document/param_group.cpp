@@ -3,6 +3,7 @@
 #include "document/param_group.h"
 
 #include "document/effect.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 
@@ -34,7 +35,7 @@ void ParamGroupC::restore(EditableBlockC* other)
 int32_t ParamGroupC::save(ChunkWriterC* writer)
 {
     write_stored_text(writer, m_sName, MAX_STORED_NAME);
-    return writer->write(&m_ui32Flags, 4);
+    return zx::fields::write_u32(writer, m_ui32Flags);
 }
 
 int32_t ParamGroupC::load(ChunkReaderC* reader)
@@ -44,7 +45,8 @@ int32_t ParamGroupC::load(ChunkReaderC* reader)
     std::string name;
     if (reader->read_text(name) == CHUNK_OK)
         m_sName = name;
-    reader->read(&m_ui32Flags, 4);
+    if (uint32_t flags = 0; zx::fields::read_u32(reader, &flags) == CHUNK_OK)
+        m_ui32Flags = flags;
     return 0;
 }
 

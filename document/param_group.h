@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "document/editable_block.h"
 
@@ -40,6 +41,10 @@ public:
     virtual uint32_t get_flags();                                         // slot 28
 
     void set_parent(EffectC* parent) { m_pParent = parent; }
+    // The stored name whole, NUL bytes included (get_name stops at the
+    // first). Not slots: plug-ins built earlier are unaffected.
+    const std::string& get_name_text() const { return m_sName; }
+    void set_name_text(std::string name) { m_sName = std::move(name); }
 
 protected:
     std::string m_sName;

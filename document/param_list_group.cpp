@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "animation/param.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/load_scope.h"
@@ -102,8 +103,7 @@ int32_t ParamListGroupC::save(ChunkWriterC* writer)
         if (!p)
             continue;
         writer->start_chunk(GROUP_CHUNK_PARAM + static_cast<uint32_t>(p->get_id()), 1);
-        const uint32_t type = static_cast<uint32_t>(p->get_type());
-        writer->write(&type, 4);
+        zx::fields::write_u32(writer, static_cast<uint32_t>(p->get_type()));
         p->save(writer);
         writer->complete_chunk();
     }
@@ -135,7 +135,7 @@ int32_t ParamListGroupC::load(ChunkReaderC* reader)
                 }
                 if (p) {
                     uint32_t type = 0;
-                    result = reader->read(&type, 4);
+                    result = zx::fields::read_u32(reader, &type);
                     if (result == CHUNK_OK && type == static_cast<uint32_t>(p->get_type()))
                         result = p->load(reader);
                 }

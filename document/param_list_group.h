@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/document_ids.h"
 #include "document/param_group.h"
 
 class ParamListGroupC : public ParamGroupC {
@@ -45,6 +46,3 @@ private:
     std::vector<ParamC*> m_rParams;
 };
 
-// Chunk ids of the group's stored form.
-constexpr uint32_t GROUP_CHUNK_BASE = 0x1000;
-constexpr uint32_t GROUP_CHUNK_PARAM = 0x2000; // + parameter id

@@ -8,6 +8,7 @@
 #include "document/effect.h"
 #include "document/layer.h"
 #include "foundation/debug_sink.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/frame_time.h"
@@ -88,16 +89,16 @@ int32_t SceneC::save(ChunkWriterC* writer)
     const int32_t values[7] = {m_i32Width, m_i32Height, m_i32Length, m_i32BeatsPerMin,
                                m_i32TickRateFactor, m_i32TimingWord, m_i32LabelFactor};
     for (int32_t v : values)
-        writer->write(&v, 4);
+        zx::fields::write_i32(writer, v);
     writer->complete_chunk();
 
     writer->start_chunk(SCENE_CHUNK_FLAGS, 1);
-    writer->write(&m_ui32SceneFlags, 4);
+    zx::fields::write_u32(writer, m_ui32SceneFlags);
     writer->complete_chunk();
 
     writer->start_chunk(SCENE_CHUNK_COLOR, 1);
     const float color[4] = {m_rLayoutColor.r, m_rLayoutColor.g, m_rLayoutColor.b, m_rLayoutColor.a};
-    int32_t status = writer->write(color, 16);
+    int32_t status = zx::fields::write_f32s(writer, color, 4);
     writer->complete_chunk();
 
     for (LayerC* l : m_rLayers) {
@@ -110,7 +111,7 @@ int32_t SceneC::save(ChunkWriterC* writer)
     for (const SceneMarkerC& m : m_rMarkers) {
         writer->start_chunk(SCENE_CHUNK_MARKER, 1);
         write_stored_text(writer, m.m_sName, MAX_STORED_NAME);
-        status = writer->write(&m.m_i32Time, 4);
+        status = zx::fields::write_i32(writer, m.m_i32Time);
         writer->complete_chunk();
     }
     return status;
@@ -160,19 +161,23 @@ int32_t SceneC::load_chunks(ChunkReaderC* reader, std::vector<SceneMarkerC>& mar
                 // Values read before a failure stay.
                 for (int32_t* f : fields) {
                     int32_t v = 0;
-                    result = reader->read(&v, 4);
+                    result = zx::fields::read_i32(reader, &v);
                     if (result != CHUNK_OK)
                         break;
                     *f = v;
                 }
                 break;
             }
-            case SCENE_CHUNK_FLAGS:
-                result = reader->read(&m_ui32SceneFlags, 4);
+            case SCENE_CHUNK_FLAGS: {
+                uint32_t flags = 0;
+                result = zx::fields::read_u32(reader, &flags);
+                if (result == CHUNK_OK)
+                    m_ui32SceneFlags = flags;
                 break;
+            }
             case SCENE_CHUNK_COLOR: {
                 float c[4] = {0, 0, 0, 0};
-                result = reader->read(c, 16);
+                result = zx::fields::read_f32s(reader, c, 4);
                 if (result == CHUNK_OK)
                     m_rLayoutColor = ColorC{c[0], c[1], c[2], c[3]};
                 break;
@@ -187,7 +192,7 @@ int32_t SceneC::load_chunks(ChunkReaderC* reader, std::vector<SceneMarkerC>& mar
                 SceneMarkerC m;
                 int32_t time = 0;
                 reader->read_text(m.m_sName);
-                result = reader->read(&time, 4);
+                result = zx::fields::read_i32(reader, &time);
                 if (result == CHUNK_OK) {
                     m.m_i32Time = time;
                     markers.push_back(std::move(m));
@@ -234,12 +239,14 @@ double SceneC::get_ticks_per_second() const
     return FrameTimeC::ticks_per_second(m_i32BeatsPerMin, m_i32TickRateFactor);
 }
 
-void SceneC::add_marker(int32_t time, const char* name)
+void SceneC::add_marker(int32_t time, const char* name) { add_marker(time, std::string(name ? name : "")); }
+
+void SceneC::add_marker(int32_t time, std::string name)
 {
     for (size_t i = m_rMarkers.size(); i-- > 0;)
         if (m_rMarkers[i].m_i32Time == time)
             m_rMarkers.erase(m_rMarkers.begin() + static_cast<std::ptrdiff_t>(i));
-    m_rMarkers.push_back(SceneMarkerC{time, name ? name : ""});
+    m_rMarkers.push_back(SceneMarkerC{time, std::move(name)});
 }
 
 void SceneC::sort_markers()

@@ -23,20 +23,16 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "document/document_ids.h"
 #include "document/editable_block.h"
 #include "foundation/types.h"
 
 class DeviceSetC;
 class FrameTimeC;
 class LayerC;
-
-constexpr uint32_t SCENE_CHUNK_HEADER = 0x1000;
-constexpr uint32_t SCENE_CHUNK_FLAGS = 0x1001;
-constexpr uint32_t SCENE_CHUNK_COLOR = 0x1002;
-constexpr uint32_t SCENE_CHUNK_LAYER = 0x2000;
-constexpr uint32_t SCENE_CHUNK_MARKER = 0x3000;
 
 struct SceneMarkerC {
     int32_t m_i32Time = 0;
@@ -70,6 +66,9 @@ public:
 
     void set_name(const char* name) { m_sName = name ? name : ""; }
     const char* get_name() const { return m_sName.c_str(); }
+    // The stored name whole, NUL bytes included (get_name stops at the first).
+    const std::string& get_name_text() const { return m_sName; }
+    void set_name_text(std::string name) { m_sName = std::move(name); }
     int32_t get_beats_per_min() const { return m_i32BeatsPerMin; }
     int32_t get_label_factor() const { return m_i32LabelFactor; }
     int32_t get_timing_word() const { return m_i32TimingWord; }
@@ -90,6 +89,7 @@ public:
 
     // Removes every marker at that time, then appends the new one.
     void add_marker(int32_t time, const char* name);
+    void add_marker(int32_t time, std::string name);
     void sort_markers();
     int32_t get_marker_count() const { return static_cast<int32_t>(m_rMarkers.size()); }
     const SceneMarkerC* get_marker(int32_t index) const;

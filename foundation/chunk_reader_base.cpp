@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/chunk_walk.h"
+
 namespace {
-constexpr uint32_t CHUNK_HEADER_SIZE = 12;
+constexpr uint32_t CHUNK_HEADER_SIZE = zx::CHUNK_HEADER_BYTES;
 constexpr uint32_t SIGNATURE_PIECE = 64;
 } // namespace
 
@@ -49,8 +51,7 @@ bool ChunkReaderBaseC::read_u32(uint32_t& value)
     unsigned char b[4];
     if (m_pStream->read(b, 4) != 4)
         return false;
-    value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    value = zx::fields::load_u32(b);
     return true;
 }
 
@@ -199,7 +200,7 @@ int32_t ChunkReaderBaseC::read_text(std::string& text)
         m_i32Status = CHUNK_ERR_READ;
         return m_i32Status;
     }
-    const uint32_t length = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8;
+    const uint32_t length = zx::fields::load_u16(b);
     // Refused before anything is allocated for it.
     if (length > left_in_chunk())
         return refuse_field(fieldStart, 2 + static_cast<uint64_t>(length));

@@ -4,17 +4,13 @@
 
 #include <cstring>
 
-namespace {
-constexpr uint32_t CHUNK_HEADER_SIZE = 12;
-constexpr uint32_t TEXT_LENGTH_MAX = 65535;
+#include "foundation/chunk_walk.h"
 
-void store_u32(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
+using zx::fields::store_u32;
+
+namespace {
+constexpr uint32_t CHUNK_HEADER_SIZE = zx::CHUNK_HEADER_BYTES;
+constexpr uint32_t TEXT_LENGTH_MAX = 65535;
 } // namespace
 
 int32_t ChunkWriterBaseC::get_error() { return m_i32Status; }
@@ -53,7 +49,7 @@ int32_t ChunkWriterBaseC::start_chunk(uint32_t id, uint32_t version)
         return CHUNK_ERR_OPEN;
     const uint64_t start = sink_position();
     // The size field stays 0 until the chunk completes.
-    unsigned char header[CHUNK_HEADER_SIZE] = {};
+    uint8_t header[CHUNK_HEADER_SIZE] = {};
     store_u32(header, id);
     store_u32(header + 4, version);
     const int32_t status = put(header, sizeof header);
@@ -96,7 +92,8 @@ int32_t ChunkWriterBaseC::write_text(const char* text)
         return CHUNK_ERR_OPEN;
     const size_t full = text ? std::strlen(text) : 0;
     const uint32_t length = full > TEXT_LENGTH_MAX ? TEXT_LENGTH_MAX : static_cast<uint32_t>(full);
-    const unsigned char prefix[2] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8)};
+    uint8_t prefix[2];
+    zx::fields::store_u16(prefix, static_cast<uint16_t>(length));
     int32_t status = put(prefix, 2);
     if (status == CHUNK_OK && length > 0)
         status = put(text, length);

@@ -1,6 +1,8 @@
 // FileChunkWriterC: buffered writes, sizes patched by seeking back.
 #include "foundation/file_chunk_writer.h"
 
+#include "foundation/chunk_fields.h"
+
 FileChunkWriterC::~FileChunkWriterC()
 {
     if (m_pFile)
@@ -40,8 +42,8 @@ bool FileChunkWriterC::sink_put(const void* data, uint64_t count)
 
 bool FileChunkWriterC::sink_patch_u32(uint64_t offset, uint32_t value)
 {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    uint8_t bytes[4];
+    zx::fields::store_u32(bytes, value);
     return std::fseek(m_pFile, static_cast<long>(offset), SEEK_SET) == 0 &&
            std::fwrite(bytes, 1, 4, m_pFile) == 4 &&
            std::fseek(m_pFile, static_cast<long>(m_ui64Position), SEEK_SET) == 0;

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "foundation/chunk_fields.h"
+
 int32_t MemoryChunkWriterC::open()
 {
     m_rData.clear();
@@ -38,7 +40,6 @@ bool MemoryChunkWriterC::sink_patch_u32(uint64_t offset, uint32_t value)
 {
     if (offset + 4 > m_rData.size())
         return false;
-    for (int i = 0; i < 4; ++i)
-        m_rData[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    zx::fields::store_u32(m_rData.data() + offset, value);
     return true;
 }

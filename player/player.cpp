@@ -12,6 +12,7 @@
 #include "document/import_list.h"
 #include "document/importable.h"
 #include "document/scene.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/debug_sink.h"
 #include "foundation/file_chunk_reader.h"
@@ -19,18 +20,9 @@
 #include "foundation/memory_chunk_reader.h"
 #include "foundation/message_sink.h"
 #include "device/device_base.h"
+#include "player/document_ids.h"
 
 namespace {
-
-// Top-level chunks.
-constexpr uint32_t DOC_CHUNK_FILE = 0x1000;
-constexpr uint32_t DOC_CHUNK_SCENE = 0x2000;
-constexpr uint32_t DOC_CHUNK_MUSIC = 0x4000;
-constexpr uint32_t DOC_CHUNK_DEVICE = 0x5000;
-// Newest top-level version read; 0x00010000 file chunks lack flags and parent.
-constexpr uint32_t DOC_VERSION_MAX = 0x00010001;
-constexpr uint32_t DOC_VERSION_NO_PARENT = 0x00010000;
-constexpr uint32_t FILE_FLAG_FOLDER = 0x1;
 
 constexpr const char* LOAD_ERROR_CAPTION = "Load Error";
 
@@ -51,7 +43,7 @@ public:
     // the newest read, are skipped.
     int32_t read_chunk(uint32_t id, uint32_t version)
     {
-        if (version > DOC_VERSION_MAX)
+        if (version > DOC_VERSION)
             return CHUNK_OK;
         for (const HandlerC& handler : HANDLERS)
             if (handler.m_ui32Id == id)
@@ -116,13 +108,11 @@ private:
     // CHUNK_ERR_READ.
     int32_t read_class_and_create(const CreatedKindC& kind, ClassIdentC* id, SharedBlockC** object)
     {
-        uint32_t words[2] = {0, 0};
         std::string className;
-        m_pReader->read(words, 8);
+        zx::fields::read_class_id(m_pReader, id);
         const int32_t result = m_pReader->read_text(className);
         if (result != CHUNK_OK)
             return result;
-        *id = ClassIdentC(words[0], words[1]);
         switch (zx::create_of_kind(m_pRegistry, *id, kind.m_eKind, object)) {
         case zx::CreateResultE::CREATED:
             return CHUNK_OK;
@@ -147,11 +137,11 @@ private:
         int32_t parent = -1;
         int32_t result = CHUNK_OK;
         if (version != DOC_VERSION_NO_PARENT) {
-            m_pReader->read(&flags, 4);
-            result = m_pReader->read(&parent, 4);
+            zx::fields::read_u32(m_pReader, &flags);
+            result = zx::fields::read_i32(m_pReader, &parent);
         }
         FileHandleC* handle = nullptr;
-        if (result == CHUNK_OK && (flags & FILE_FLAG_FOLDER)) {
+        if (result == CHUNK_OK && (flags & DOC_FILE_FOLDER)) {
             std::string name;
             result = m_pReader->read_text(name);
             if (result == CHUNK_OK)

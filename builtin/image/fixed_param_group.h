@@ -19,10 +19,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "builtin/image/image_ids.h"
 #include "document/param_group.h"
 
-constexpr uint32_t FIXED_GROUP_CHUNK_BASE = 0x1000;
-constexpr uint32_t FIXED_GROUP_CHUNK_VERSION = 2;
 
 // The stored layout of one group class. Tables are static and live as long
 // as the program.

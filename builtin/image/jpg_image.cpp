@@ -15,6 +15,7 @@
 #include "builtin/image/ximage_effect.h"
 #include "classes/class_desc.h"
 #include "document/device_set.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/file_path.h"
@@ -52,20 +53,6 @@ const char* format_name(int32_t bytesPerPixel)
     default:
         return "?";
     }
-}
-
-int32_t read_u32(ChunkReaderC* reader, uint32_t* value)
-{
-    uint8_t b[4] = {0, 0, 0, 0};
-    const int32_t status = reader->read(b, 4);
-    *value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return status;
-}
-
-int32_t write_u32(ChunkWriterC* writer, uint32_t value)
-{
-    const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-    return writer->write(b, 4);
 }
 
 } // namespace
@@ -112,18 +99,18 @@ void JPGImageC::restore(EditableBlockC* other)
 
 int32_t JPGImageC::save(ChunkWriterC* writer)
 {
-    writer->start_chunk(JPG_CHUNK_NAME, 1);
+    writer->start_chunk(JPG_CHUNK_NAME, JPG_CHUNK_VERSION);
     write_stored_text(writer, m_sFileName, JPG_MAX_STORED_NAME);
     writer->complete_chunk();
 
-    writer->start_chunk(JPG_CHUNK_LOADED, 1);
+    writer->start_chunk(JPG_CHUNK_LOADED, JPG_CHUNK_VERSION);
     const uint8_t loaded = m_bLoaded ? 1 : 0;
     int32_t status = writer->write(&loaded, 1);
     writer->complete_chunk();
 
     if (m_bLoaded) {
-        writer->start_chunk(JPG_CHUNK_DATA, 1);
-        status = write_u32(writer, m_ui32FileDataSize);
+        writer->start_chunk(JPG_CHUNK_DATA, JPG_CHUNK_VERSION);
+        status = zx::fields::write_u32(writer, m_ui32FileDataSize);
         if (m_ui32FileDataSize > 0)
             status = writer->write(m_pFileData, m_ui32FileDataSize);
         writer->complete_chunk();
@@ -140,7 +127,7 @@ int32_t JPGImageC::load(ChunkReaderC* reader)
     int32_t status = CHUNK_OK;
     while ((status = reader->next_chunk()) == CHUNK_OK) {
         int32_t result = CHUNK_OK;
-        if (reader->get_chunk_version() == 1) {
+        if (reader->get_chunk_version() == JPG_CHUNK_VERSION) {
             switch (reader->get_chunk_id()) {
             // A field that does not fit its chunk is refused by the reader.
             case JPG_CHUNK_NAME:
@@ -155,7 +142,7 @@ int32_t JPGImageC::load(ChunkReaderC* reader)
             case JPG_CHUNK_DATA: {
                 const uint32_t payload = reader->get_chunk_size();
                 uint32_t size = 0;
-                result = read_u32(reader, &size);
+                result = zx::fields::read_u32(reader, &size);
                 if (result != CHUNK_OK)
                     break;
                 // The count comes from the document: never allocate more than
@@ -209,12 +196,12 @@ int32_t JPGImageC::load(ChunkReaderC* reader)
     return status;
 }
 
-bool JPGImageC::set_file_data(const char* name, const uint8_t* data, uint32_t size, std::string* error)
+bool JPGImageC::set_file_data(std::string_view name, const uint8_t* data, uint32_t size, std::string* error)
 {
     release_texture(nullptr);
     free_file_data();
     m_bLoaded = false;
-    m_sFileName = name ? name : "";
+    m_sFileName = name;
     if (data && size > 0) {
         m_pFileData = static_cast<uint8_t*>(std::malloc(size));
         if (!m_pFileData) {

@@ -46,20 +46,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "builtin/image/image_ids.h"
 #include "builtin/image/pixel_task_pool.h"
 #include "builtin/image/texture_image.h"
 
 namespace PluginClass {
 class ClassDescC;
 }
-
-inline const ClassIdentC CLASSID_JPG_IMAGE{0x12C4AA04, 0xEA423B33};
-
-// Chunks of the stored form.
-constexpr uint32_t JPG_CHUNK_NAME = 0x1000;
-constexpr uint32_t JPG_CHUNK_LOADED = 0x2000;
-constexpr uint32_t JPG_CHUNK_DATA = 0x3000;
 
 // Longest file name stored; longer names are cut when saved.
 constexpr size_t JPG_MAX_STORED_NAME = 255;
@@ -109,7 +104,9 @@ public:
     // For tools that build documents: takes a copy of a picture file's bytes
     // and its name, and decodes them as `load` does. On failure the object is
     // in the failed state (bytes kept, no pixels) and `error` gets the reason.
-    bool set_file_data(const char* name, const uint8_t* data, uint32_t size, std::string* error = nullptr);
+    bool set_file_data(std::string_view name, const uint8_t* data, uint32_t size, std::string* error = nullptr);
+    // The file name whole, NUL bytes included (get_file_name stops at the first).
+    const std::string& get_file_name_text() const { return m_sFileName; }
     // The stored file bytes (null when none), e.g. for `zorbanex dump`.
     const uint8_t* get_file_data() const { return m_pFileData; }
     uint32_t get_file_data_size() const { return m_ui32FileDataSize; }

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "builtin/image/frame_quad.h"
+#include "builtin/image/image_ids.h"
 #include "classes/class_desc.h"
 #include "document/effect.h"
 #include "foundation/types.h"
@@ -50,16 +51,6 @@ class ParamListGroupC;
 class RenderStateGroupC;
 class Vec2ParamC;
 class XImageAttributesC;
-
-inline const ClassIdentC CLASSID_XIMAGE_EFFECT{0x18DA039D, 0xA74B471F};
-
-// Chunks of the effect body.
-constexpr uint32_t XIMAGE_CHUNK_BASE = 0x1000;
-constexpr uint32_t XIMAGE_CHUNK_TRANSFORM = 0x2000;
-constexpr uint32_t XIMAGE_CHUNK_ATTRIBUTES = 0x3000;
-constexpr uint32_t XIMAGE_CHUNK_RENDER = 0x4000;
-constexpr uint32_t XIMAGE_CHUNK_BORDER = 0x5000;
-constexpr uint32_t XIMAGE_CHUNK_BLUR = 0x6000;
 
 // "Transform" parameter ids.
 constexpr int32_t XIMAGE_TM_POSITION = 0;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "builtin/scene/scene_ids.h"
 #include "document/effect.h"
 #include "foundation/types.h"
 
@@ -25,9 +26,6 @@ namespace PluginClass {
 class ClassDescC;
 }
 
-constexpr uint32_t SCENE_EFFECT_CHUNK_BASE = 0x1000;
-constexpr uint32_t SCENE_EFFECT_CHUNK_TRANSFORM = 0x2000;
-constexpr uint32_t SCENE_EFFECT_CHUNK_ATTRIBUTES = 0x3000;
 
 // Parameter ids within their groups.
 constexpr int32_t SCENE_EFFECT_PARAM_POSITION = 0;     // "Transform"

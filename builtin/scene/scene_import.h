@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "builtin/scene/scene_ids.h"
 #include "document/importable.h"
 
 class SceneC;
@@ -16,7 +17,6 @@ namespace PluginClass {
 class ClassDescC;
 }
 
-constexpr uint32_t SCENE_IMPORT_CHUNK_SCENE = 0x1000;
 
 class SceneImportC : public ImportableC {
 public:

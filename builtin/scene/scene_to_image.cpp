@@ -12,6 +12,7 @@
 #include "document/device_set.h"
 #include "document/file_handle.h"
 #include "document/scene.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "device/graphics_device_base.h"
@@ -81,21 +82,6 @@ GraphicsDeviceBaseC* graphics_device(DeviceSetC* devices)
     return static_cast<GraphicsDeviceBaseC*>(d);
 }
 
-int32_t read_i32(ChunkReaderC* reader, int32_t* value)
-{
-    uint8_t b[4] = {0, 0, 0, 0};
-    const int32_t status = reader->read(b, 4);
-    *value = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-    return status;
-}
-
-int32_t write_i32(ChunkWriterC* writer, int32_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    return writer->write(b, 4);
-}
-
 } // namespace
 
 // ---- life cycle and the registry ----
@@ -151,9 +137,9 @@ void SceneToImageC::restore(EditableBlockC* other) { copy(other); }
 
 int32_t SceneToImageC::save(ChunkWriterC* writer)
 {
-    writer->start_chunk(SCENE_TO_IMAGE_CHUNK, 1);
+    writer->start_chunk(SCENE_TO_IMAGE_CHUNK, SCENE_TO_IMAGE_CHUNK_VERSION);
     write_stored_text(writer, m_sName, MAX_STORED_NAME);
-    const int32_t status = write_i32(writer, m_pHandle ? m_pHandle->get_id() : -1);
+    const int32_t status = zx::fields::write_i32(writer, m_pHandle ? m_pHandle->get_id() : -1);
     writer->complete_chunk();
     return status;
 }
@@ -165,11 +151,12 @@ int32_t SceneToImageC::load(ChunkReaderC* reader)
         if (status != CHUNK_OK)
             return status;
         int32_t result = CHUNK_OK;
-        if (reader->get_chunk_id() == SCENE_TO_IMAGE_CHUNK && reader->get_chunk_version() == 1) {
+        if (reader->get_chunk_id() == SCENE_TO_IMAGE_CHUNK &&
+            reader->get_chunk_version() == SCENE_TO_IMAGE_CHUNK_VERSION) {
             result = reader->read_text(m_sName);
             int32_t id = -1;
             if (result == CHUNK_OK)
-                result = read_i32(reader, &id);
+                result = zx::fields::read_i32(reader, &id);
             // The handle is filled in once the whole file list is read.
             if (result == CHUNK_OK && id != -1)
                 reader->add_file_patch(&m_pHandle, static_cast<uint32_t>(id));

@@ -48,7 +48,9 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "builtin/scene/scene_ids.h"
 #include "document/image_importable.h"
 
 class GraphicsDeviceBaseC;
@@ -59,7 +61,6 @@ namespace PluginClass {
 class ClassDescC;
 }
 
-constexpr uint32_t SCENE_TO_IMAGE_CHUNK = 0x1000;
 constexpr int32_t SCENE_TO_IMAGE_NO_BUFFER = -1;
 
 class SceneToImageC : public ImageImportableC {
@@ -111,6 +112,9 @@ public:
     void set_file(FileHandleC* handle) { m_pHandle = handle; }
     SceneC* get_nested_scene() const;
     void set_name(const char* name) { m_sName = name ? name : ""; }
+    // The name whole, NUL bytes included (get_file_name stops at the first).
+    const std::string& get_name_text() const { return m_sName; }
+    void set_name_text(std::string name) { m_sName = std::move(name); }
     int32_t get_buffer_index() const { return m_i32Buffer; }
 
     // The program-wide registry and pool, for tools and tests.

@@ -235,6 +235,19 @@ TEST(BuildEval, BadJsonNamesTheOffendingMember)
         {effect + R"({"class_name": "Scene Effect", "groups": [{"name": "Attributes", "params": [{"name": "Scene", "file": "sky"}]}]})" +
           end,
          "scene.layers[0].effects[0].groups[0].params[0].file: no file has the label \"sky\""},
+        // A stored track is refused as the track's own load refuses it, with its text.
+        {effect + R"({"class_name": "Scene Effect", "groups": [{"name": "Transform", "params": [{"name": "Position", "flags": 640, "track": {"channels": 7}}]}]})" +
+          end,
+         "scene.layers[0].effects[0].groups[0].params[0]: the parameter does not load these values (status 6); Load "
+         "Track: header has 7 channels, at most 4 are allowed."},
+        {effect + R"({"class_name": "Scene Effect", "groups": [{"name": "Transform", "params": [{"name": "Position", "flags": 640, "track": {"key_type": 3, "channels": 1}}]}]})" +
+          end,
+         "scene.layers[0].effects[0].groups[0].params[0]: the parameter does not load these values (status 6); Load "
+         "Track: key type 3 has 2 channels, header has 1."},
+        {effect + R"({"class_name": "Scene Effect", "groups": [{"name": "Attributes", "params": [{"name": "Scene", "flags": 2944, "track": {"keys": [{"time": 0, "value": []}]}}]}]})" +
+          end,
+         "scene.layers[0].effects[0].groups[0].params[0]: the parameter does not load these values (status 6); Load "
+         "Track: value key in a file track."},
         {R"({"files": [{"label": "s", "class_name": "Scene to Image"}], "scene": {"layers": [{"effects": [{"class_name": "Scene Effect", "groups": [{"name": "Attributes", "params": [{"name": "Scene", "file": "s"}]}]}]}]}})",
          "scene.layers[0].effects[0].groups[0].params[0].file: the parameter \"Scene\" does not accept this file (its "
          "class or kind does not match the filter)"},

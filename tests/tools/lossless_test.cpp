@@ -2,9 +2,11 @@
 // values outside their range, numeric keys with the file flag, texts at
 // their stored limits, folders, span keys at one time and chunks the engine
 // skips are evaluated at several times before and after the round trip, and
-// a second round gives the same bytes as the first.
+// a second round gives the same bytes as the first. Names that end in a NUL
+// byte come back whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -172,4 +174,53 @@ TEST(LosslessRoundTrip, SparseJsonStillSetsValuesAsAnEditorDoes)
     const json& rotation = dumped["scene"]["layers"][0]["effects"][0]["groups"][0]["params"][2];
     EXPECT_EQ(rotation["flags"], 640 | 1024);
     EXPECT_EQ(rotation["extra"], 60);
+}
+
+TEST(LosslessRoundTrip, NamesThatEndInANulByteComeBackWhole)
+{
+    // Each name is stored as "<letter>x" and its last byte then made a NUL in
+    // the document's bytes, so D holds the names whatever build makes of JSON.
+    zx::tools::ToolSessionC session;
+    const bool withPicture = jpg_registered(session);
+    const std::string picture = R"({"label": "p", "class_name": "JPG Image ", "body": {"file_name": "Px",
+        "data_base64": ")" + base64(small_jpeg()) + R"("}},)";
+    BytesT document = build(R"({"files": [)" + (withPicture ? picture : "") + R"(
+        {"label": "s", "class_name": "Scene", "body": {"scene": {"name": "Nx"}}},
+        {"label": "r", "class_name": "Scene to Image", "body": {"name": "Rx", "scene_file": "s"}}],
+        "scene": {"name": "Sx", "markers": [{"time": 5, "name": "Mx"}], "layers": [{"name": "Lx",
+          "span": {"on": [[0, 100]]}, "effects": [{"class_name": "R-Odava", "name": "Ex",
+          "groups": [{"index": 0, "name": "Gx"}]}]}]}})");
+    struct NameC {
+        std::string m_sStored;
+        std::function<const json&(const json&)> m_fDumped;
+    };
+    // Files after the picture move up one without it.
+    const size_t f = withPicture ? 1 : 0;
+    std::vector<NameC> names = {
+        {"Nx", [f](const json& d) -> const json& { return d["files"][f]["body"]["scene"]["name"]; }},
+        {"Rx", [f](const json& d) -> const json& { return d["files"][f + 1]["body"]["name"]; }},
+        {"Sx", [](const json& d) -> const json& { return d["scene"]["name"]; }},
+        {"Mx", [](const json& d) -> const json& { return d["scene"]["markers"][0]["name"]; }},
+        {"Lx", [](const json& d) -> const json& { return d["scene"]["layers"][0]["name"]; }},
+        {"Ex", [](const json& d) -> const json& { return d["scene"]["layers"][0]["effects"][0]["name"]; }},
+        {"Gx",
+         [](const json& d) -> const json& { return d["scene"]["layers"][0]["effects"][0]["groups"][0]["name"]; }},
+    };
+    if (withPicture)
+        names.push_back({"Px", [](const json& d) -> const json& { return d["files"][0]["body"]["file_name"]; }});
+    for (const NameC& name : names) {
+        const BytesT field = {2, 0, uint8_t(name.m_sStored[0]), uint8_t(name.m_sStored[1])};
+        auto at = std::search(document.begin(), document.end(), field.begin(), field.end());
+        ASSERT_NE(at, document.end()) << name.m_sStored;
+        ASSERT_EQ(std::search(at + 1, document.end(), field.begin(), field.end()), document.end()) << name.m_sStored;
+        at[3] = 0;
+    }
+
+    const std::string first = dump(document);
+    const json dumped = json::parse(first);
+    for (const NameC& name : names) {
+        const std::string whole = name.m_sStored.substr(0, 1) + '\0';
+        EXPECT_EQ(name.m_fDumped(dumped), whole) << name.m_sStored;
+    }
+    EXPECT_EQ(build(first), document) << "every name keeps its NUL byte, and the document its length";
 }

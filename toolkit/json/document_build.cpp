@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <map>
 
+#include "builtin/image/jpg_image.h"
 #include "builtin/scene/scene_import.h"
+#include "builtin/scene/scene_to_image.h"
 #include "classes/class_registry.h"
 #include "document/file_handle.h"
 #include "document/import_list.h"
 #include "document/importable.h"
 #include "document/scene.h"
+#include "foundation/chunk_fields.h"
 #include "foundation/file_path.h"
 #include "foundation/memory_chunk_writer.h"
 #include "device/device_base.h"
@@ -93,8 +96,8 @@ private:
     std::optional<ClassIdentC> missing_class(const JsonNodeC& entry) const;
     void load_importable(ImportableC* importable, const std::vector<uint8_t>& body, const JsonNodeC& node,
                          const FileC& file);
-    std::vector<uint8_t> jpg_body(const JsonNodeC& body);
-    std::vector<uint8_t> scene_to_image_body(const JsonNodeC& body);
+    void build_jpg(JPGImageC* image, const JsonNodeC& body);
+    void build_scene_to_image(SceneToImageC* image, const JsonNodeC& body);
     void read_devices(const JsonNodeC* devices);
     TopTextC read_text_chunk(const JsonNodeC& root, const char* key, const std::optional<JsonNodeC>& versions);
     void write(const JsonNodeC& root, MemoryChunkWriterC& writer);
@@ -230,7 +233,7 @@ void DocumentBuilderC::load_importable(ImportableC* importable, const std::vecto
     }
 }
 
-std::vector<uint8_t> DocumentBuilderC::jpg_body(const JsonNodeC& body)
+void DocumentBuilderC::build_jpg(JPGImageC* image, const JsonNodeC& body)
 {
     body.expect_object({"file_name", "loaded", "data_base64", "source"});
     if (body.has("data_base64") && body.has("source"))
@@ -258,33 +261,23 @@ std::vector<uint8_t> DocumentBuilderC::jpg_body(const JsonNodeC& body)
     }
     if (auto name = body.find("file_name"))
         fileName = field_text(*name);
-    const bool loaded = body.has("loaded") ? body.at("loaded").as_bool() : true;
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> payload;
-    put_text(payload, fileName);
-    put_chunk(out, JPG_CHUNK_NAME, 1, payload);
-    put_chunk(out, JPG_CHUNK_LOADED, 1, {uint8_t(loaded ? 1 : 0)});
-    if (data) {
-        if (data->size() > UINT32_MAX - 64)
-            body.fail("the picture is too large");
-        payload.clear();
-        put_u32(payload, uint32_t(data->size()));
-        payload.insert(payload.end(), data->begin(), data->end());
-        put_chunk(out, JPG_CHUNK_DATA, 1, payload);
-    }
-    return out;
+    // "loaded" is the stored flag, which the importer's load does not read:
+    // whether the picture decodes decides.
+    if (auto loaded = body.find("loaded"))
+        loaded->as_bool();
+    if (data && data->size() > UINT32_MAX - 64)
+        body.fail("the picture is too large");
+    std::string error;
+    if (!image->set_file_data(fileName, data ? data->data() : nullptr, data ? uint32_t(data->size()) : 0, &error))
+        body.fail("the picture cannot be decoded: " + error);
 }
 
-std::vector<uint8_t> DocumentBuilderC::scene_to_image_body(const JsonNodeC& body)
+void DocumentBuilderC::build_scene_to_image(SceneToImageC* image, const JsonNodeC& body)
 {
     body.expect_object({"name", "scene_file"});
-    std::vector<uint8_t> payload;
-    const std::string name = body.has("name") ? field_text(body.at("name")) : "";
-    put_text(payload, name);
-    put_i32(payload, body.has("scene_file") ? m_rContext.file_index(body.at("scene_file")) : -1);
-    std::vector<uint8_t> out;
-    put_chunk(out, SCENE_TO_IMAGE_CHUNK, 1, payload);
-    return out;
+    image->set_name_text(body.has("name") ? field_text(body.at("name")) : "");
+    const int32_t index = body.has("scene_file") ? m_rContext.file_index(body.at("scene_file")) : -1;
+    image->set_file(index < 0 ? nullptr : m_pList->get_file(index));
 }
 
 void DocumentBuilderC::read_body(size_t index, const JsonNodeC& body)
@@ -311,10 +304,10 @@ void DocumentBuilderC::read_body(size_t index, const JsonNodeC& body)
         body.expect_object({"scene"});
         if (auto scene = body.find("scene"))
             build_scene(sceneImport->get_scene(), *scene, m_rContext);
-    } else if (id == CLASSID_JPG_IMAGE) {
-        load_importable(importable, jpg_body(body), body, file);
-    } else if (id == CLASSID_SCENE_TO_IMAGE) {
-        load_importable(importable, scene_to_image_body(body), body, file);
+    } else if (auto* jpg = dynamic_cast<JPGImageC*>(importable); jpg && id == CLASSID_JPG_IMAGE) {
+        build_jpg(jpg, body);
+    } else if (auto* image = dynamic_cast<SceneToImageC*>(importable); image && id == CLASSID_SCENE_TO_IMAGE) {
+        build_scene_to_image(image, body);
     } else {
         body.fail("the class " + describe_class(file.m_rClass) + " takes a raw body: \"chunks\" or \"hex\"");
     }
@@ -381,19 +374,15 @@ void DocumentBuilderC::write_file(size_t index, ChunkWriterC& writer)
 {
     const FileC& file = m_rFiles[index];
     check(writer.start_chunk(DOC_CHUNK_FILE, file.m_ui32Version), "a file chunk");
-    std::vector<uint8_t> head;
     if (file.m_ui32Version != DOC_VERSION_NO_PARENT) {
-        put_u32(head, file.m_ui32Flags);
-        put_i32(head, file.m_i32Parent);
+        fields::write_u32(&writer, file.m_ui32Flags);
+        check(fields::write_i32(&writer, file.m_i32Parent), "a file chunk");
     }
     if (file.m_bFolder) {
-        put_text(head, file.m_sFolderName);
-        check(writer.write(head.data(), uint32_t(head.size())), "a folder");
+        check(write_stored_text(&writer, file.m_sFolderName, MAX_TEXT_LENGTH), "a folder");
     } else {
-        put_u32(head, file.m_rClass.m_rId.get_a());
-        put_u32(head, file.m_rClass.m_rId.get_b());
-        put_text(head, file.m_sClassName);
-        check(writer.write(head.data(), uint32_t(head.size())), "a file chunk");
+        fields::write_class_id(&writer, file.m_rClass.m_rId);
+        check(write_stored_text(&writer, file.m_sClassName, MAX_TEXT_LENGTH), "a file chunk");
         check(file.m_pImportable->save(&writer), "a file");
     }
     check(writer.complete_chunk(), "a file chunk");
@@ -417,10 +406,8 @@ void DocumentBuilderC::write(const JsonNodeC& root, MemoryChunkWriterC& writer)
     size_t nextDevice = 0, nextFile = 0, nextRaw = 0;
     const auto write_text_chunk = [&](uint32_t id, const TopTextC& text) {
         check(writer.start_chunk(id, text.m_ui32Version), "a top-level chunk");
-        // Written as bytes: a text may hold NUL characters.
-        std::vector<uint8_t> payload;
-        put_text(payload, text.m_sText);
-        check(writer.write(payload.data(), uint32_t(payload.size())), "a top-level text");
+        // Written whole: a text may hold NUL characters.
+        check(write_stored_text(&writer, text.m_sText, MAX_TEXT_LENGTH), "a top-level text");
         check(writer.complete_chunk(), "a top-level chunk");
     };
     const auto write_raw = [&](const RawTopC& raw) {
@@ -431,11 +418,8 @@ void DocumentBuilderC::write(const JsonNodeC& root, MemoryChunkWriterC& writer)
     };
     const auto write_device = [&](DeviceC& device) {
         check(writer.start_chunk(DOC_CHUNK_DEVICE, device.m_ui32Version), "a device chunk");
-        std::vector<uint8_t> head;
-        put_u32(head, device.m_rClass.m_rId.get_a());
-        put_u32(head, device.m_rClass.m_rId.get_b());
-        put_text(head, device.m_sClassName);
-        check(writer.write(head.data(), uint32_t(head.size())), "a device chunk");
+        fields::write_class_id(&writer, device.m_rClass.m_rId);
+        check(write_stored_text(&writer, device.m_sClassName, MAX_TEXT_LENGTH), "a device chunk");
         check(device.m_pDevice->save(&writer), "a device");
         check(writer.complete_chunk(), "a device chunk");
     };

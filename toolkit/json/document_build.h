@@ -3,11 +3,13 @@
 // device drivers) or by the engine's own classes (scene, layers, file list),
 // filled through their operations, and written by their own `save` through
 // the document writer; the toolbox writes only the top-level chunks around
-// them. File bodies without an operation to set them (a picture's bytes, a
-// "Scene to Image"'s file, a class the toolbox has no shape for) are given to
-// the importable's own `load`, as a document would give them. An effect or
-// importable whose class the registry lacks, given with a raw body, becomes
-// a stand-in that writes that body back unchanged (stand_in_classes.h).
+// them. Stored fields go in through the objects' stored-form setters, which
+// set what their `load` sets (parameters, tracks, keys, span keys, a
+// picture's file, a "Scene to Image"'s name and file). Only a body given raw
+// ("chunks", "hex": a class the toolbox has no shape for) goes to the
+// object's own `load`, as a document would give it. An effect or importable
+// whose class the registry lacks, given with a raw body, becomes a stand-in
+// that writes that body back unchanged (stand_in_classes.h).
 //
 // Omitted parts take the class's defaults; omitted top-level sections are not
 // written, except "devices", which defaults to one OpenGL device driver (a

@@ -4,7 +4,9 @@
 #include <map>
 #include <string>
 
+#include "builtin/image/jpg_image.h"
 #include "builtin/scene/scene_import.h"
+#include "builtin/scene/scene_to_image.h"
 #include "document/device_set.h"
 #include "document/file_handle.h"
 #include "document/import_list.h"
@@ -47,50 +49,16 @@ bool exact_text(const RawChunkViewC& chunk, std::string& text)
     return cursor.read_text(text) && cursor.remaining() == 0;
 }
 
-bool is(const RawChunkViewC& c, uint32_t id, uint32_t version) { return c.m_ui32Id == id && c.m_ui32Version == version; }
-
-// "JPG Image " body: name, loaded flag, optionally the stored file.
-bool jpg_body_json(const std::vector<uint8_t>& body, JsonOutT& out)
+// "JPG Image " body: name, loaded flag and, when loaded, the stored file, as
+// the importer keeps them.
+JsonOutT jpg_body_json(const JPGImageC& image)
 {
-    std::vector<RawChunkViewC> c;
-    if (!parse_chunks(body.data(), body.size(), c) || c.size() < 2 || c.size() > 3)
-        return false;
-    std::string name;
-    if (!is(c[0], JPG_CHUNK_NAME, 1) || !exact_text(c[0], name))
-        return false;
-    if (!is(c[1], JPG_CHUNK_LOADED, 1) || c[1].m_ui32Size != 1 || c[1].m_pData[0] > 1)
-        return false;
-    out = JsonOutT::object();
-    out["file_name"] = name;
-    out["loaded"] = c[1].m_pData[0] == 1;
-    if (c.size() == 3) {
-        ByteCursorC cursor(c[2].m_pData, c[2].m_ui32Size);
-        uint32_t count = 0;
-        const uint8_t* data = nullptr;
-        if (!is(c[2], JPG_CHUNK_DATA, 1) || !cursor.read_u32(count) || !cursor.read_bytes(count, data) ||
-            cursor.remaining() != 0)
-            return false;
-        out["data_base64"] = to_base64(data, count);
-    }
-    return true;
-}
-
-// "Scene to Image" body: its name and the id of its "Scene" file.
-bool scene_to_image_body_json(const std::vector<uint8_t>& body, const std::function<JsonOutT(int32_t)>& fileRef,
-                              JsonOutT& out)
-{
-    std::vector<RawChunkViewC> c;
-    if (!parse_chunks(body.data(), body.size(), c) || c.size() != 1 || !is(c[0], SCENE_TO_IMAGE_CHUNK, 1))
-        return false;
-    ByteCursorC cursor(c[0].m_pData, c[0].m_ui32Size);
-    std::string name;
-    int32_t id = -1;
-    if (!cursor.read_text(name) || !cursor.read_i32(id) || cursor.remaining() != 0)
-        return false;
-    out = JsonOutT::object();
-    out["name"] = name;
-    out["scene_file"] = fileRef(id);
-    return true;
+    JsonOutT out = JsonOutT::object();
+    out["file_name"] = image.get_file_name_text();
+    out["loaded"] = image.is_loaded();
+    if (image.is_loaded())
+        out["data_base64"] = to_base64(image.get_file_data(), image.get_file_data_size());
+    return out;
 }
 
 bool parse_file_entry(const RawChunkViewC& chunk, FileEntryC& entry)
@@ -121,7 +89,6 @@ private:
     void walk_top_level();
     void make_labels();
     JsonOutT file_ref(FileHandleC* handle) const;
-    JsonOutT index_ref(int32_t index) const;
     JsonOutT file_json(size_t index);
     JsonOutT device_json(size_t index);
     JsonOutT chunk_order() const;
@@ -141,20 +108,13 @@ void DocumentDumperC::walk_top_level()
     bool editor = false;
     bool music = false;
     int scenes = 0;
-    size_t position = DOCUMENT_SIGNATURE_LENGTH;
-    const size_t size = m_rBytes.size();
-    // The walk stops where the engine's does: at the first incomplete header.
-    while (size >= position && size - position >= CHUNK_HEADER_SIZE) {
-        ByteCursorC header(m_rBytes.data() + position, CHUNK_HEADER_SIZE);
-        uint32_t id = 0, version = 0, total = 0;
-        header.read_u32(id);
-        header.read_u32(version);
-        header.read_u32(total);
-        if (total < CHUNK_HEADER_SIZE || total > size - position)
-            break;
+    if (m_rBytes.size() < DOCUMENT_SIGNATURE_LENGTH)
+        return;
+    const auto place = [&](const ChunkViewC& chunk) {
         TopChunkC top;
-        top.m_rChunk = {id, version, m_rBytes.data() + position + CHUNK_HEADER_SIZE, total - CHUNK_HEADER_SIZE};
-        position += total;
+        top.m_rChunk = chunk;
+        const uint32_t id = chunk.m_ui32Id;
+        const uint32_t version = chunk.m_ui32Version;
         std::string text;
         const bool readable = version <= DOC_VERSION;
         if (id == DOC_CHUNK_COMMENT && !comment && exact_text(top.m_rChunk, text)) {
@@ -181,7 +141,10 @@ void DocumentDumperC::walk_top_level()
             top.m_pKind = ORDER_SCENE;
         }
         m_rTop.push_back(top);
-    }
+    };
+    // The walk stops where the engine's does: at the first header that does
+    // not fit.
+    for_each_chunk(m_rBytes.data() + DOCUMENT_SIGNATURE_LENGTH, m_rBytes.size() - DOCUMENT_SIGNATURE_LENGTH, place);
 }
 
 void DocumentDumperC::make_labels()
@@ -207,15 +170,6 @@ void DocumentDumperC::make_labels()
         taken[label] = 1;
         m_rLabels.push_back(label);
     }
-}
-
-JsonOutT DocumentDumperC::index_ref(int32_t index) const
-{
-    if (index == -1)
-        return nullptr;
-    if (index >= 0 && size_t(index) < m_rLabels.size())
-        return m_rLabels[size_t(index)];
-    return index;
 }
 
 JsonOutT DocumentDumperC::file_ref(FileHandleC* handle) const
@@ -253,23 +207,24 @@ JsonOutT DocumentDumperC::file_json(size_t index)
     ImportableC* importable = handle ? handle->get_importable() : nullptr;
     if (!importable)
         throw ToolErrorC("files[" + std::to_string(index) + "] has no importable");
-    std::vector<uint8_t> body;
-    if (!save_body([&](ChunkWriterC* w) { return importable->save(w); }, body))
-        throw ToolErrorC("files[" + std::to_string(index) + "]: the importable could not be saved");
     const ClassIdentC id = importable->get_class_id();
-    JsonOutT json;
-    auto* sceneImport = dynamic_cast<SceneImportC*>(importable);
-    if (id == CLASSID_JPG_IMAGE && jpg_body_json(body, json)) {
-        out["body"] = std::move(json);
-    } else if (id == CLASSID_SCENE && sceneImport) {
+    if (auto* image = dynamic_cast<JPGImageC*>(importable); image && id == CLASSID_JPG_IMAGE) {
+        out["body"] = jpg_body_json(*image);
+    } else if (auto* sceneImport = dynamic_cast<SceneImportC*>(importable); sceneImport && id == CLASSID_SCENE) {
         JsonOutT b = JsonOutT::object();
         b["scene"] = dump_scene(sceneImport->get_scene(), m_rPlayer.get_class_registry(),
                                 [this](FileHandleC* h) { return file_ref(h); });
         out["body"] = std::move(b);
-    } else if (id == CLASSID_SCENE_TO_IMAGE &&
-               scene_to_image_body_json(body, [this](int32_t i) { return index_ref(i); }, json)) {
-        out["body"] = std::move(json);
+    } else if (auto* rendered = dynamic_cast<SceneToImageC*>(importable); rendered && id == CLASSID_SCENE_TO_IMAGE) {
+        JsonOutT b = JsonOutT::object();
+        b["name"] = rendered->get_name_text();
+        b["scene_file"] = file_ref(rendered->get_file());
+        out["body"] = std::move(b);
     } else {
+        // Classes without a JSON shape: the body their own save writes.
+        std::vector<uint8_t> body;
+        if (!save_body([&](ChunkWriterC* w) { return importable->save(w); }, body))
+            throw ToolErrorC("files[" + std::to_string(index) + "]: the importable could not be saved");
         out["body"] = raw_body_json(body);
     }
     return out;

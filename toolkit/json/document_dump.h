@@ -3,9 +3,10 @@
 // engine loaded, walked through their own interfaces; what the engine does
 // not keep (the editor's comment and data, the stored class names, file
 // flags and parents, chunk versions and order, chunks it skips) comes from
-// the document's top-level chunks themselves. File bodies are what each
-// importable's own `save` writes: a JSON shape for the "JPG Image ",
-// "Scene" and "Scene to Image" classes, raw chunks for any other class.
+// the document's top-level chunks themselves (through the one chunk walk).
+// The "JPG Image ", "Scene" and "Scene to Image" bodies come from the
+// importers' own getters; any other class's body is what its own `save`
+// writes, as raw chunks. Names are dumped whole, NUL bytes included.
 // Objects of classes that are not available load as stand-ins
 // (ToolSessionC::stand_in_for_missing) and are written as their class and
 // stored chunks.

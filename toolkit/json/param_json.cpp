@@ -1,17 +1,20 @@
 // Parameters and key tracks as JSON: see param_json.h.
 #include "toolkit/json/param_json.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "animation/anim_key.h"
 #include "animation/anim_track.h"
+#include "animation/animation_ids.h"
 #include "animation/param.h"
 #include "foundation/chunk_status.h"
 #include "toolkit/json/build_context.h"
-#include "toolkit/json/object_io.h"
-#include "toolkit/json/raw_chunks.h"
+#include "toolkit/json/block_ptr.h"
 
 namespace zx::tools {
 
@@ -106,21 +109,6 @@ JsonOutT dump_track(AnimTrackC* track, const FileRefF& fileRef)
 
 // ---- build: the stored form ----
 
-// Chunks of a parameter's and a track's stored form, all version 1.
-constexpr uint32_t STORED_VERSION = 1;
-constexpr uint32_t PARAM_HEADER_CHUNK = 0x1000;
-constexpr uint32_t INT_VALUE_CHUNK = 0x2000;
-constexpr uint32_t FLOAT_VALUE_CHUNK = 0x3000;
-constexpr uint32_t VECTOR2_VALUE_CHUNK = 0x4000;
-constexpr uint32_t COLOR_VALUE_CHUNK = 0x6000;
-constexpr uint32_t FILE_HANDLE_CHUNK = 0x8000;
-constexpr uint32_t FILE_TIME_CHUNK = 0x8001;
-constexpr uint32_t FILE_TRACK_CHUNK = 0x8002;
-constexpr uint32_t TRACK_HEADER_CHUNK = 0x1000;
-constexpr uint32_t VALUE_KEY_CHUNK = 0x2000;
-constexpr uint32_t FILE_KEY_CHUNK = 0x3000;
-constexpr uint8_t KEY_RECORD = 2;
-
 int32_t read_behaviour(const JsonNodeC& node)
 {
     if (node.is_string()) {
@@ -142,10 +130,10 @@ float member_f32(const JsonNodeC& node, const char* key, float otherwise)
     return member ? member->as_f32() : otherwise;
 }
 
-// One key's record, a value key or a file key by the members it has (by
-// the track's key type when it has neither).
-void put_track_key(std::vector<uint8_t>& out, const JsonNodeC& node, uint8_t keyType, uint8_t channels,
-                   const BuildContextC& context)
+// One key as stored, a value key or a file key by the members it has (by
+// the track's key type when it has neither), read from the JSON before the
+// track takes any of it.
+AnimKeyC* make_stored_key(const JsonNodeC& node, int32_t keyType, int32_t channels, const BuildContextC& context)
 {
     node.expect_object({"time", "flags", "value", "ease_in", "ease_out", "tension", "continuity", "bias", "file",
                         "time_offset", "time_scale"});
@@ -159,58 +147,38 @@ void put_track_key(std::vector<uint8_t>& out, const JsonNodeC& node, uint8_t key
     const int32_t time = context.time(node.at("time"));
     const int32_t defaultFlags = fileKey ? KF_FILE : keyType == TK_INTEGER ? KF_HOLD : KF_SMOOTH;
     // The transient bit is never stored.
-    const uint8_t flags = uint8_t((node.has("flags") ? node.at("flags").as_u8() : defaultFlags) & 0xFE);
-    std::vector<uint8_t> record;
-    put_u8(record, KEY_RECORD);
+    const int32_t flags = (node.has("flags") ? node.at("flags").as_u8() : defaultFlags) & 0xFE;
     if (fileKey) {
-        put_i32(record, time);
-        put_u8(record, flags);
-        put_i32(record, node.has("time_offset") ? node.at("time_offset").as_i32() : 0);
-        put_f32(record, member_f32(node, "time_scale", 1.0f));
-        put_i32(record, node.has("file") ? context.file_index(node.at("file")) : -1);
-        put_chunk(out, FILE_KEY_CHUNK, STORED_VERSION, record);
-        return;
+        const int32_t offset = node.has("time_offset") ? node.at("time_offset").as_i32() : 0;
+        const float scale = member_f32(node, "time_scale", 1.0f);
+        const int32_t index = node.has("file") ? context.file_index(node.at("file")) : -1;
+        BlockPtrT<FileRefKeyC> key(new FileRefKeyC());
+        key->set_time(time);
+        key->set_flags(flags);
+        key->set_time_offset(offset);
+        key->set_time_scale(scale);
+        // As the loader resolves a stored index: none for one that names no file.
+        key->set_file(index == -1 ? nullptr : context.handle_at(uint32_t(index)));
+        return key.release();
     }
-    put_u8(record, channels);
+    std::vector<float> values(size_t(channels), 0.0f);
     if (auto value = node.find("value")) {
-        if (!value->is_array() || value->array_size() != channels)
+        if (!value->is_array() || value->array_size() != values.size())
             value->fail("expected an array of " + std::to_string(channels) + " channel values");
-        for (size_t c = 0; c < channels; ++c)
-            put_f32(record, value->item(c).as_f32());
-    } else {
-        for (size_t c = 0; c < channels; ++c)
-            put_f32(record, 0.0f);
+        for (size_t c = 0; c < values.size(); ++c)
+            values[c] = value->item(c).as_f32();
     }
-    put_i32(record, time);
-    put_u8(record, flags);
-    for (const char* member : {"ease_in", "ease_out", "tension", "continuity", "bias"})
-        put_f32(record, member_f32(node, member, 0.0f));
-    put_chunk(out, VALUE_KEY_CHUNK, STORED_VERSION, record);
-}
-
-// The track's stored chunks: header and keys exactly as the JSON gives them
-// (key flags, channel counts and times as stored, keys at equal times
-// included); what it leaves out is the track's own.
-std::vector<uint8_t> track_chunks(AnimTrackC* track, const JsonNodeC& node, const BuildContextC& context)
-{
-    node.expect_object({"channels", "key_type", "start", "end", "keys"});
-    const uint8_t keyType = node.has("key_type") ? node.at("key_type").as_u8() : uint8_t(track->get_key_type());
-    uint8_t channels = uint8_t(track->get_channel_count());
-    if (keyType != track->get_key_type())
-        channels = uint8_t(AnimTrackC(keyType).get_channel_count());
-    if (auto given = node.find("channels"))
-        channels = given->as_u8();
-    std::vector<uint8_t> header;
-    put_u8(header, channels);
-    put_u8(header, keyType);
-    put_u8(header, uint8_t(node.has("start") ? read_behaviour(node.at("start")) : track->get_start_behaviour()));
-    put_u8(header, uint8_t(node.has("end") ? read_behaviour(node.at("end")) : track->get_end_behaviour()));
-    std::vector<uint8_t> out;
-    put_chunk(out, TRACK_HEADER_CHUNK, STORED_VERSION, header);
-    if (auto keys = node.find("keys"))
-        for (size_t i = 0; i < keys->array_size(); ++i)
-            put_track_key(out, keys->item(i), keyType, channels, context);
-    return out;
+    BlockPtrT<ValueKeyC> key(new ValueKeyC(channels));
+    key->set_time(time);
+    key->set_flags(flags);
+    if (!values.empty())
+        key->set_value(values.data());
+    key->set_ease_in(member_f32(node, "ease_in", 0.0f));
+    key->set_ease_out(member_f32(node, "ease_out", 0.0f));
+    key->set_tension(member_f32(node, "tension", 0.0f));
+    key->set_continuity(member_f32(node, "continuity", 0.0f));
+    key->set_bias(member_f32(node, "bias", 0.0f));
+    return key.release();
 }
 
 void clear_track(AnimTrackC* track)
@@ -219,23 +187,59 @@ void clear_track(AnimTrackC* track)
         track->remove_key(i);
 }
 
-// Runs the parameter's own `load` over stored chunks, as a document's load
-// would: the fields go in as given, with no clamping and no range-flag
-// update, and file references find the build's handles.
-void load_stored(ParamC* param, const std::vector<uint8_t>& chunks, const JsonNodeC& node,
-                 const BuildContextC& context)
+[[noreturn]] void refuse_stored(const JsonNodeC& node, int32_t status, const std::string& error)
 {
-    const BodyLoadC result =
-        load_body(context.registry(), chunks, [param](ChunkReaderC* reader) { return param->load(reader); });
-    if (!chunk_ok(result.m_i32Status)) {
-        std::string message = "the parameter does not load these values (status " +
-                              std::to_string(result.m_i32Status) + ")";
-        for (const std::string& error : result.m_rErrors)
-            message += "; " + error;
-        node.fail(message);
-    }
-    for (const auto& [reference, index] : result.m_rPatches)
-        *reference = context.handle_at(index);
+    std::string message = "the parameter does not load these values (status " + std::to_string(status) + ")";
+    if (!error.empty())
+        message += "; " + error;
+    node.fail(message);
+}
+
+// The track as stored: header and keys exactly as the JSON gives them (key
+// flags, channel counts and times as stored, keys at equal times included),
+// what it leaves out the track's own. Read from the JSON first, then set
+// through the track's own stored-form setters, so the track refuses what its
+// load refuses.
+struct StoredTrackC {
+    int32_t m_i32Channels = 0;
+    int32_t m_i32KeyType = 0;
+    int32_t m_i32Start = 0;
+    int32_t m_i32End = 0;
+    std::vector<BlockPtrT<AnimKeyC>> m_rKeys;
+};
+
+StoredTrackC read_track(AnimTrackC* track, const JsonNodeC& node, const BuildContextC& context)
+{
+    node.expect_object({"channels", "key_type", "start", "end", "keys"});
+    const int32_t keyType = node.has("key_type") ? node.at("key_type").as_u8() : uint8_t(track->get_key_type());
+    int32_t channels = uint8_t(track->get_channel_count());
+    if (keyType != track->get_key_type())
+        channels = uint8_t(AnimTrackC(keyType).get_channel_count());
+    if (auto given = node.find("channels"))
+        channels = given->as_u8();
+    const int32_t start = uint8_t(node.has("start") ? read_behaviour(node.at("start")) : track->get_start_behaviour());
+    const int32_t end = uint8_t(node.has("end") ? read_behaviour(node.at("end")) : track->get_end_behaviour());
+    StoredTrackC out{channels, keyType, start, end, {}};
+    if (auto list = node.find("keys"))
+        for (size_t i = 0; i < list->array_size(); ++i)
+            out.m_rKeys.emplace_back(make_stored_key(list->item(i), keyType, channels, context));
+    return out;
+}
+
+void store_track(AnimTrackC* track, StoredTrackC& stored, const JsonNodeC& paramNode)
+{
+    // A stored track replaces the class's keys.
+    clear_track(track);
+    std::string error;
+    int32_t status = track->set_stored_header(stored.m_i32Channels, stored.m_i32KeyType, stored.m_i32Start,
+                                              stored.m_i32End, &error);
+    if (status != CHUNK_OK)
+        refuse_stored(paramNode, status, error);
+    for (BlockPtrT<AnimKeyC>& key : stored.m_rKeys)
+        track->append_stored_key(key.release());
+    status = track->finish_stored_keys(&error);
+    if (status != CHUNK_OK)
+        refuse_stored(paramNode, status, error);
 }
 
 // Adds a key at a time no other key has.
@@ -379,65 +383,65 @@ void build_file_filters(FileParamC* p, const JsonNodeC& node)
     }
 }
 
-void put_vec(std::vector<uint8_t>& out, const Vec2C& v)
+// The values as stored, with the JSON's value, increment and range, the
+// parameter's own where it gives none: read now (so the JSON is checked
+// before the parameter takes anything), set when the result is called.
+std::function<void()> stored_values(ParamC* param, const JsonNodeC& node)
 {
-    put_f32(out, v.x);
-    put_f32(out, v.y);
-}
-
-// The numeric value chunk with the JSON's value, increment and range, the
-// parameter's own where it gives none.
-std::vector<uint8_t> value_chunk(ParamC* param, const JsonNodeC& node)
-{
-    std::vector<uint8_t> payload;
-    uint32_t id = 0;
-    const StaticViewC view(param);
     switch (param->get_type()) {
     case PT_INTEGER: {
         auto* p = static_cast<IntParamC*>(param);
         const auto i32 = [&](const char* key, int32_t own) { return node.has(key) ? node.at(key).as_i32() : own; };
-        put_i32(payload, i32("value", p->value_at(0)));
-        put_i32(payload, i32("increment", truncate_to_int(p->get_increment())));
-        put_i32(payload, i32("min", p->get_min()));
-        put_i32(payload, i32("max", p->get_max()));
-        id = INT_VALUE_CHUNK;
-        break;
+        int32_t value = 0;
+        {
+            const StaticViewC view(param);
+            value = i32("value", p->value_at(0));
+        }
+        const int32_t increment = i32("increment", truncate_to_int(p->get_increment()));
+        const int32_t minimum = i32("min", p->get_min());
+        const int32_t maximum = i32("max", p->get_max());
+        return [=] { p->set_stored_values(value, increment, minimum, maximum); };
     }
     case PT_FLOAT: {
         auto* p = static_cast<FloatParamC*>(param);
-        put_f32(payload, member_f32(node, "value", p->value_at(0)));
-        put_f32(payload, member_f32(node, "increment", p->get_increment()));
-        put_f32(payload, member_f32(node, "min", p->get_min()));
-        put_f32(payload, member_f32(node, "max", p->get_max()));
-        id = FLOAT_VALUE_CHUNK;
-        break;
+        float value = 0.0f;
+        {
+            const StaticViewC view(param);
+            value = member_f32(node, "value", p->value_at(0));
+        }
+        const float increment = member_f32(node, "increment", p->get_increment());
+        const float minimum = member_f32(node, "min", p->get_min());
+        const float maximum = member_f32(node, "max", p->get_max());
+        return [=] { p->set_stored_values(value, increment, minimum, maximum); };
     }
     case PT_VECTOR2: {
         auto* p = static_cast<Vec2ParamC*>(param);
         const auto vec = [&](const char* key, const Vec2C& own) {
             return node.has(key) ? read_vec(node.at(key)) : own;
         };
-        put_vec(payload, vec("value", p->value_at(0)));
-        put_f32(payload, member_f32(node, "increment", p->get_increment()));
-        put_vec(payload, vec("min", p->get_min()));
-        put_vec(payload, vec("max", p->get_max()));
-        id = VECTOR2_VALUE_CHUNK;
-        break;
+        Vec2C value;
+        {
+            const StaticViewC view(param);
+            value = vec("value", p->value_at(0));
+        }
+        const float increment = member_f32(node, "increment", p->get_increment());
+        const Vec2C minimum = vec("min", p->get_min());
+        const Vec2C maximum = vec("max", p->get_max());
+        return [=] { p->set_stored_values(value, increment, minimum, maximum); };
     }
     case PT_COLOR: {
-        const ColorC own = static_cast<ColorParamC*>(param)->value_at(0);
-        const ColorC c = node.has("value") ? read_color(node.at("value")) : own;
-        for (float channel : {c.r, c.g, c.b, c.a})
-            put_f32(payload, channel);
-        id = COLOR_VALUE_CHUNK;
-        break;
+        auto* p = static_cast<ColorParamC*>(param);
+        ColorC own;
+        {
+            const StaticViewC view(param);
+            own = p->value_at(0);
+        }
+        const ColorC value = node.has("value") ? read_color(node.at("value")) : own;
+        return [=] { p->set_stored_value(value); };
     }
     default:
-        return {};
+        return [] {};
     }
-    std::vector<uint8_t> out;
-    put_chunk(out, id, STORED_VERSION, payload);
-    return out;
 }
 
 // Sparse JSON: the value is set as an editor sets it (clamped as the class
@@ -458,9 +462,14 @@ void set_edited_value(ParamC* param, const JsonNodeC& value)
 // effect may adjust other parameters to the file). A stored parameter then
 // keeps its handle as given, also one its filter would not accept (the
 // document loader takes any); in sparse JSON such a file is an error.
-void build_file(FileParamC* p, const JsonNodeC& node, bool stored, const BuildContextC& context,
-                std::vector<uint8_t>& chunks)
+struct StoredFileC {
+    std::optional<int32_t> m_iIndex;                    // the file as stored, when given and not null
+    std::optional<std::pair<int32_t, float>> m_rTime;   // offset and scale, when given
+};
+
+StoredFileC build_file(FileParamC* p, const JsonNodeC& node, bool stored, const BuildContextC& context)
 {
+    StoredFileC out;
     const std::optional<JsonNodeC> file = node.find("file");
     if (file) {
         const int32_t index = context.file_index(*file);
@@ -470,22 +479,15 @@ void build_file(FileParamC* p, const JsonNodeC& node, bool stored, const BuildCo
         if (!stored && p->get_file_handle(0) != handle)
             file->fail("the parameter \"" + std::string(p->get_name()) +
                        "\" does not accept this file (its class or kind does not match the filter)");
-        if (index >= 0) {
-            std::vector<uint8_t> handle;
-            put_i32(handle, index);
-            put_u32(handle, p->get_super_class_filter().get());
-            put_u32(handle, p->get_class_filter().get_a());
-            put_u32(handle, p->get_class_filter().get_b());
-            put_chunk(chunks, FILE_HANDLE_CHUNK, STORED_VERSION, handle);
-        }
+        if (index >= 0)
+            out.m_iIndex = index;
     }
     if (node.has("time_offset") || node.has("time_scale")) {
         const StaticViewC view(p);
-        std::vector<uint8_t> time;
-        put_i32(time, node.has("time_offset") ? node.at("time_offset").as_i32() : p->get_time_offset(0));
-        put_f32(time, member_f32(node, "time_scale", p->get_time_scale(0)));
-        put_chunk(chunks, FILE_TIME_CHUNK, STORED_VERSION, time);
+        out.m_rTime = std::make_pair(node.has("time_offset") ? node.at("time_offset").as_i32() : p->get_time_offset(0),
+                                     member_f32(node, "time_scale", p->get_time_scale(0)));
     }
+    return out;
 }
 
 } // namespace
@@ -611,30 +613,37 @@ void build_param(ParamC* param, const JsonNodeC& node, const BuildContextC& cont
     uint32_t flags = stored ? node.at("flags").as_u32() : param->get_flags();
     if (node.has("keys"))
         flags |= PF_ANIMATED;
-    std::vector<uint8_t> chunks;
+    StoredFileC storedFile;
     if (type == PT_FILE)
-        build_file(static_cast<FileParamC*>(param), node, stored, context, chunks);
+        storedFile = build_file(static_cast<FileParamC*>(param), node, stored, context);
 
-    std::vector<uint8_t> header;
-    put_u32(header, flags);
-    put_i32(header, node.has("extra") ? node.at("extra").as_i32() : param->get_extra());
-    if (auto track = node.find("track")) {
-        // A stored track replaces the class's keys; loading appends.
-        std::vector<uint8_t> trackChunks = track_chunks(param->get_track(), *track, context);
-        clear_track(param->get_track());
-        if (type == PT_FILE)
-            put_chunk(chunks, FILE_TRACK_CHUNK, STORED_VERSION, trackChunks);
-        else
-            header.insert(header.end(), trackChunks.begin(), trackChunks.end());
+    // The stored form goes in through the parameter's own setters, in the
+    // order its load reads it: header, track, values, file, file time.
+    const int32_t extra = node.has("extra") ? node.at("extra").as_i32() : param->get_extra();
+    AnimTrackC* track = param->get_track();
+    std::optional<StoredTrackC> storedTrack;
+    if (auto given = node.find("track"))
+        storedTrack = read_track(track, *given, context);
+    const std::function<void()> storeValues = stored ? stored_values(param, node) : std::function<void()>([] {});
+    param->set_stored_header(flags, extra);
+    if (storedTrack) {
+        store_track(track, *storedTrack, node);
+    } else if (type != PT_FILE && track) {
+        // The header's load finishes the track's (empty) stored level too.
+        std::string error;
+        const int32_t status = track->finish_stored_keys(&error);
+        if (status != CHUNK_OK)
+            refuse_stored(node, status, error);
     }
-    std::vector<uint8_t> all;
-    put_chunk(all, PARAM_HEADER_CHUNK, STORED_VERSION, header);
-    if (stored) {
-        const std::vector<uint8_t> value = value_chunk(param, node);
-        all.insert(all.end(), value.begin(), value.end());
+    storeValues();
+    if (type == PT_FILE) {
+        auto* p = static_cast<FileParamC*>(param);
+        if (storedFile.m_iIndex)
+            p->set_stored_file(context.handle_at(uint32_t(*storedFile.m_iIndex)), p->get_super_class_filter(),
+                               p->get_class_filter());
+        if (storedFile.m_rTime)
+            p->set_stored_time(storedFile.m_rTime->first, storedFile.m_rTime->second);
     }
-    all.insert(all.end(), chunks.begin(), chunks.end());
-    load_stored(param, all, node, context);
     if (!stored)
         if (auto value = node.find("value"))
             set_edited_value(param, *value);

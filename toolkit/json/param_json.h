@@ -9,15 +9,15 @@
 // Build sets what the JSON gives and leaves the rest as the class made it.
 // A parameter with its "flags" (as dump writes it) is taken as stored: its
 // flags, extra value, value, range, increment and track go in through the
-// parameter's own `load`, exactly as a document would give them, never
-// clamped or recomputed (key flags, channel counts and keys at equal times
-// as given). Without "flags" (sparse JSON written by hand) the range and
-// value are set the way an editor sets them (`set_range`, `set_value`), so
-// PF_CLAMPED follows the range and the value is clamped as the class
-// clamps. Labels and filters are set through their operations; a file is
-// set through `set_file` first, so that the effect hears of it, and then
-// stored as given, even one its filter would not accept (the loader takes
-// any).
+// parameter's and the track's stored-form setters, exactly as a document's
+// load sets them, never clamped or recomputed (key flags, channel counts and
+// keys at equal times as given); the track refuses what its load refuses.
+// Without "flags" (sparse JSON written by hand) the range and value are set
+// the way an editor sets them (`set_range`, `set_value`), so PF_CLAMPED
+// follows the range and the value is clamped as the class clamps. Labels
+// and filters are set through their operations; a file is set through
+// `set_file` first, so that the effect hears of it, and then stored as
+// given, even one its filter would not accept (the loader takes any).
 #pragma once
 
 #include <cstdint>

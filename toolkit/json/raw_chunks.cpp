@@ -1,34 +1,14 @@
 // Chunks as plain bytes: see raw_chunks.h.
 #include "toolkit/json/raw_chunks.h"
 
-#include <cstring>
+#include "foundation/chunk_fields.h"
 
 namespace zx::tools {
-
-namespace {
-
-uint32_t get_u32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-} // namespace
 
 bool parse_chunks(const uint8_t* data, size_t size, std::vector<RawChunkViewC>& out)
 {
     out.clear();
-    size_t position = 0;
-    while (position < size) {
-        if (size - position < CHUNK_HEADER_SIZE)
-            return false;
-        const uint8_t* header = data + position;
-        const uint32_t total = get_u32(header + 8);
-        if (total < CHUNK_HEADER_SIZE || total > size - position)
-            return false;
-        out.push_back({get_u32(header), get_u32(header + 4), header + CHUNK_HEADER_SIZE, total - CHUNK_HEADER_SIZE});
-        position += total;
-    }
-    return true;
+    return for_each_chunk(data, size, [&](const ChunkViewC& chunk) { out.push_back(chunk); }).complete();
 }
 
 bool ByteCursorC::read_u32(uint32_t& value)
@@ -36,7 +16,7 @@ bool ByteCursorC::read_u32(uint32_t& value)
     const uint8_t* p = nullptr;
     if (!read_bytes(4, p))
         return false;
-    value = get_u32(p);
+    value = fields::load_u32(p);
     return true;
 }
 
@@ -63,7 +43,7 @@ bool ByteCursorC::read_text(std::string& text)
     const uint8_t* p = nullptr;
     if (!read_bytes(2, p))
         return false;
-    const size_t length = size_t(p[0]) | size_t(p[1]) << 8;
+    const size_t length = fields::load_u16(p);
     if (!read_bytes(length, p))
         return false;
     text.assign(reinterpret_cast<const char*>(p), length);
@@ -81,8 +61,9 @@ bool ByteCursorC::read_bytes(size_t count, const uint8_t*& bytes)
 
 void put_u32(std::vector<uint8_t>& out, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
+    uint8_t b[4];
+    fields::store_u32(b, value);
+    out.insert(out.end(), b, b + 4);
 }
 
 void put_u8(std::vector<uint8_t>& out, uint8_t value) { out.push_back(value); }
@@ -91,16 +72,17 @@ void put_i32(std::vector<uint8_t>& out, int32_t value) { put_u32(out, static_cas
 
 void put_f32(std::vector<uint8_t>& out, float value)
 {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    put_u32(out, bits);
+    uint8_t b[4];
+    fields::store_f32(b, value);
+    out.insert(out.end(), b, b + 4);
 }
 
 void put_text(std::vector<uint8_t>& out, const std::string& text)
 {
     const size_t length = text.size() > MAX_TEXT_LENGTH ? MAX_TEXT_LENGTH : text.size();
-    out.push_back(uint8_t(length));
-    out.push_back(uint8_t(length >> 8));
+    uint8_t prefix[2];
+    fields::store_u16(prefix, uint16_t(length));
+    out.insert(out.end(), prefix, prefix + 2);
     out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
 }
 

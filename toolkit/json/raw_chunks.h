@@ -5,27 +5,24 @@
 // (the 12-byte header included), then its payload; all little-endian.
 //
 // Parsing is strict: a run of bytes parses as chunks only when the chunks
-// cover it exactly. Views point into the caller's bytes. Stateless helpers;
-// any thread.
+// cover it exactly (foundation/chunk_walk.h draws the line). Views point into
+// the caller's bytes. Stateless helpers; any thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "foundation/chunk_walk.h"
+
 class ChunkWriterC;
 
 namespace zx::tools {
 
-constexpr uint32_t CHUNK_HEADER_SIZE = 12;
+constexpr uint32_t CHUNK_HEADER_SIZE = CHUNK_HEADER_BYTES;
 constexpr size_t MAX_TEXT_LENGTH = 0xFFFF;
 
-struct RawChunkViewC {
-    uint32_t m_ui32Id = 0;
-    uint32_t m_ui32Version = 0;
-    const uint8_t* m_pData = nullptr; // payload
-    uint32_t m_ui32Size = 0;          // payload bytes
-};
+using RawChunkViewC = ChunkViewC;
 
 // The chunks that exactly fill [data, data + size); false when they do not.
 bool parse_chunks(const uint8_t* data, size_t size, std::vector<RawChunkViewC>& out);

@@ -18,7 +18,6 @@
 #include "toolkit/json/build_context.h"
 #include "toolkit/json/class_lookup.h"
 #include "toolkit/json/object_io.h"
-#include "toolkit/json/raw_chunks.h"
 #include "toolkit/json/raw_json.h"
 #include "toolkit/json/stand_in_classes.h"
 
@@ -76,7 +75,6 @@ JsonOutT dump_effect(EffectC* effect, DefaultGroupNamesC& defaults, const FileRe
 {
     const ClassIdentC id = effect->get_class_id();
     const char* className = effect->get_class_name();
-    const char* name = effect->get_name();
     JsonOutT out = JsonOutT::object();
     out["class"] = JsonOutT::array({id.get_a(), id.get_b()});
     out["class_name"] = className ? className : "";
@@ -84,7 +82,7 @@ JsonOutT dump_effect(EffectC* effect, DefaultGroupNamesC& defaults, const FileRe
         out["body"] = raw_body_json(standIn->body().bytes());
         return out;
     }
-    out["name"] = name ? name : "";
+    out["name"] = effect->get_name_text();
     out["flags"] = effect->get_flags();
     out["span"] = dump_span(effect->get_active_span());
     const std::vector<std::string>& names = defaults.of(id);
@@ -93,7 +91,7 @@ JsonOutT dump_effect(EffectC* effect, DefaultGroupNamesC& defaults, const FileRe
         ParamGroupC* group = effect->get_param_group(g);
         if (!group)
             continue;
-        const std::string groupName = group->get_name() ? group->get_name() : "";
+        const std::string& groupName = group->get_name_text();
         JsonOutT j = JsonOutT::object();
         if (find_unique(names, groupName) != g)
             j["index"] = g;
@@ -112,12 +110,13 @@ JsonOutT dump_effect(EffectC* effect, DefaultGroupNamesC& defaults, const FileRe
 
 // ---- build ----
 
-// A span key's stored chunk and record.
-constexpr uint32_t SPAN_KEY_CHUNK = 0x2000;
-constexpr uint32_t SPAN_KEY_CHUNK_VERSION = 2;
-constexpr uint8_t SPAN_KEY_RECORD = 2;
-
-std::string quoted(const char* text) { return "\"" + std::string(text ? text : "") + "\""; }
+std::string quoted(const char* text)
+{
+    std::string out(1, '"');
+    out += text ? text : "";
+    out += '"';
+    return out;
+}
 
 std::string group_list(EffectC* effect)
 {
@@ -209,7 +208,7 @@ void build_group(ParamGroupC* group, const JsonNodeC& node, const BuildContextC&
 {
     node.expect_object({"index", "name", "flags", "params"});
     if (node.has("index") && node.has("name"))
-        group->set_name(node.at("name").as_text().c_str());
+        group->set_name_text(node.at("name").as_text());
     if (auto flags = node.find("flags"))
         group->set_flags(flags->as_u32());
     auto params = node.find("params");
@@ -271,7 +270,7 @@ EffectC* build_effect(const JsonNodeC& node, BuildContextC& context)
     const ClassChoiceC choice = resolve_class(node, context.registry());
     BlockPtrT<EffectC> effect(static_cast<EffectC*>(create_class(node, choice, ClassKindE::EFFECT, context.registry())));
     if (auto name = node.find("name"))
-        effect->set_name(name->as_text().c_str());
+        effect->set_name_text(name->as_text());
     if (auto flags = node.find("flags"))
         effect->set_flags(flags->as_u32());
     if (auto span = node.find("span")) {
@@ -300,7 +299,7 @@ LayerC* build_layer(SceneC* scene, const JsonNodeC& node, BuildContextC& context
     node.expect_object({"name", "flags", "span", "effects"});
     BlockPtrT<LayerC> layer(new LayerC(scene));
     if (auto name = node.find("name"))
-        layer->set_name(name->as_text().c_str());
+        layer->set_name_text(name->as_text());
     if (auto flags = node.find("flags"))
         layer->set_flags(flags->as_u32());
     if (auto span = node.find("span"))
@@ -351,22 +350,20 @@ void build_span(ActiveSpanC* span, const JsonNodeC& node, const BuildContextC& c
         return span->add_key(static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(time)));
     };
     if (auto keys = node.find("keys")) {
-        // Stored keys go in through the span's own load, as a document gives
-        // them (keys at one time with different flags included).
-        std::vector<uint8_t> chunks;
+        // Stored keys go in as the span's load takes them (keys at one time
+        // with different flags included), sorted as its load's end sorts.
+        std::vector<BlockPtrT<AnimKeyC>> stored;
         for (size_t i = 0; i < keys->array_size(); ++i) {
             const JsonNodeC key = keys->item(i);
             key.expect_object({"time", "flags"});
-            std::vector<uint8_t> record;
-            put_u8(record, SPAN_KEY_RECORD);
-            put_i32(record, context.time(key.at("time")));
-            put_u8(record, uint8_t(key.has("flags") ? key.at("flags").as_u8() & 0xFE : 0));
-            put_chunk(chunks, SPAN_KEY_CHUNK, SPAN_KEY_CHUNK_VERSION, record);
+            BlockPtrT<AnimKeyC> k(new AnimKeyC());
+            k->set_time(context.time(key.at("time")));
+            k->set_flags(key.has("flags") ? key.at("flags").as_u8() & 0xFE : 0);
+            stored.push_back(std::move(k));
         }
-        const BodyLoadC result =
-            load_body(context.registry(), chunks, [span](ChunkReaderC* reader) { return span->load(reader); });
-        if (!chunk_ok(result.m_i32Status))
-            keys->fail("the span does not load these keys (status " + std::to_string(result.m_i32Status) + ")");
+        for (BlockPtrT<AnimKeyC>& k : stored)
+            span->append_stored_key(k.release());
+        span->sort_keys();
     }
     if (auto on = node.find("on")) {
         for (size_t i = 0; i < on->array_size(); ++i) {
@@ -384,7 +381,7 @@ JsonOutT dump_scene(SceneC* scene, ClassRegistryC* registry, const FileRefF& fil
     DefaultGroupNamesC defaults(registry);
     const ColorC* color = scene->get_layout_color();
     JsonOutT out = JsonOutT::object();
-    out["name"] = scene->get_name();
+    out["name"] = scene->get_name_text();
     out["width"] = scene->get_width();
     out["height"] = scene->get_height();
     out["length"] = scene->get_length();
@@ -401,7 +398,7 @@ JsonOutT dump_scene(SceneC* scene, ClassRegistryC* registry, const FileRefF& fil
         if (!layer)
             continue;
         JsonOutT l = JsonOutT::object();
-        l["name"] = layer->get_name();
+        l["name"] = layer->get_name_text();
         l["flags"] = layer->get_flags();
         l["span"] = dump_span(layer->get_active_span());
         JsonOutT effects = JsonOutT::array();
@@ -433,7 +430,7 @@ void build_scene(SceneC* scene, const JsonNodeC& node, BuildContextC& context)
         return member ? member->as_i32() : current;
     };
     if (auto name = node.find("name"))
-        scene->set_name(name->as_text().c_str());
+        scene->set_name_text(name->as_text());
     scene->set_size(i32("width", scene->get_width()), i32("height", scene->get_height()));
     scene->set_timing(i32("beats_per_min", scene->get_beats_per_min()),
                       i32("tick_rate_factor", scene->get_tick_rate_factor()),
@@ -460,7 +457,7 @@ void build_scene(SceneC* scene, const JsonNodeC& node, BuildContextC& context)
                 marker.at("time").fail("two markers at time " + std::to_string(time));
             seen[time] = true;
             const auto name = marker.find("name");
-            scene->add_marker(time, name ? name->as_text().c_str() : "");
+            scene->add_marker(time, name ? name->as_text() : std::string());
         }
         scene->sort_markers();
     }

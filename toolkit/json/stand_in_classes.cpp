@@ -4,6 +4,7 @@
 #include <set>
 
 #include "classes/class_registry.h"
+#include "document/document_ids.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "toolkit/json/document_format.h"
@@ -12,12 +13,6 @@
 namespace zx::tools {
 
 namespace {
-
-// Chunks of the scene's stored form that lead to effects: a layer in a
-// scene, an effect in a layer, the scene inside a "Scene" file's body.
-constexpr uint32_t SCENE_LAYER_CHUNK = 0x2000;
-constexpr uint32_t LAYER_EFFECT_CHUNK = 0x2000;
-constexpr uint32_t SCENE_FILE_CHUNK = 0x1000;
 
 // Class id and stored name at the start of a payload; the rest is the body.
 bool read_class(ByteCursorC& cursor, ClassIdentC& id, std::string& name)
@@ -51,10 +46,10 @@ public:
             return;
         for (const RawChunkViewC& layer : chunks) {
             std::vector<RawChunkViewC> parts;
-            if (layer.m_ui32Id != SCENE_LAYER_CHUNK || !parse_chunks(layer.m_pData, layer.m_ui32Size, parts))
+            if (layer.m_ui32Id != SCENE_CHUNK_LAYER || !parse_chunks(layer.m_pData, layer.m_ui32Size, parts))
                 continue;
             for (const RawChunkViewC& effect : parts) {
-                if (effect.m_ui32Id != LAYER_EFFECT_CHUNK)
+                if (effect.m_ui32Id != LAYER_CHUNK_EFFECT)
                     continue;
                 ByteCursorC cursor(effect.m_pData, effect.m_ui32Size);
                 ClassIdentC id;
@@ -80,7 +75,7 @@ public:
         std::vector<RawChunkViewC> body;
         if (id == CLASSID_SCENE && parse_chunks(cursor.position(), cursor.remaining(), body))
             for (const RawChunkViewC& part : body)
-                if (part.m_ui32Id == SCENE_FILE_CHUNK)
+                if (part.m_ui32Id == SCENE_IMPORT_CHUNK_SCENE)
                     scan_scene(part.m_pData, part.m_ui32Size);
     }
 
@@ -223,23 +218,13 @@ std::vector<MissingClassC> find_missing_classes(ClassRegistryC* registry, const 
         return {};
     // The top level stops where the engine's walk does: at the first
     // header that does not fit.
-    size_t position = DOCUMENT_SIGNATURE_LENGTH;
-    while (document.size() - position >= CHUNK_HEADER_SIZE) {
-        ByteCursorC header(document.data() + position, CHUNK_HEADER_SIZE);
-        uint32_t id = 0, version = 0, total = 0;
-        header.read_u32(id);
-        header.read_u32(version);
-        header.read_u32(total);
-        if (total < CHUNK_HEADER_SIZE || total > document.size() - position)
-            break;
-        const RawChunkViewC chunk{id, version, document.data() + position + CHUNK_HEADER_SIZE,
-                                  total - CHUNK_HEADER_SIZE};
-        if (id == DOC_CHUNK_FILE)
-            finder.scan_file(chunk);
-        else if (id == DOC_CHUNK_SCENE)
-            finder.scan_scene(chunk.m_pData, chunk.m_ui32Size);
-        position += total;
-    }
+    for_each_chunk(document.data() + DOCUMENT_SIGNATURE_LENGTH, document.size() - DOCUMENT_SIGNATURE_LENGTH,
+                   [&](const ChunkViewC& chunk) {
+                       if (chunk.m_ui32Id == DOC_CHUNK_FILE)
+                           finder.scan_file(chunk);
+                       else if (chunk.m_ui32Id == DOC_CHUNK_SCENE)
+                           finder.scan_scene(chunk.m_pData, chunk.m_ui32Size);
+                   });
     return finder.take();
 }
 

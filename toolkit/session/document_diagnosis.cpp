@@ -23,12 +23,6 @@ std::string hex_id(uint32_t id)
     return text;
 }
 
-uint32_t u32_at(const std::vector<uint8_t>& bytes, size_t at)
-{
-    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-           uint32_t(bytes[at + 3]) << 24;
-}
-
 // The file does not begin with the signature: say what it is instead.
 std::string not_a_document(const std::string& name, const std::vector<uint8_t>& bytes)
 {
@@ -86,23 +80,25 @@ std::string diagnose_document_bytes(const std::string& name, const std::vector<u
 
     // The top-level chunks must tile the rest of the file: a cut file ends
     // inside the last chunk it has (or inside that chunk's header).
-    size_t position = DOCUMENT_SIGNATURE_LENGTH;
-    while (position < size) {
-        if (size - position < CHUNK_HEADER_SIZE)
-            return in_quotes(name) + " is cut short at byte " + std::to_string(size) + " of at least " +
-                   std::to_string(position + CHUNK_HEADER_SIZE) + ": it ends inside the header of the chunk at byte " +
-                   std::to_string(position);
-        const uint32_t id = u32_at(bytes, position);
-        const uint32_t total = u32_at(bytes, position + 8);
-        if (total < CHUNK_HEADER_SIZE)
-            return in_quotes(name) + " is damaged: the chunk " + hex_id(id) + " at byte " + std::to_string(position) +
-                   " gives its size as " + std::to_string(total) + " bytes, less than its own " +
-                   std::to_string(CHUNK_HEADER_SIZE) + "-byte header";
-        if (total > size - position)
-            return in_quotes(name) + " is cut short at byte " + std::to_string(size) + " of at least " +
-                   std::to_string(uint64_t(position) + total) + ": the chunk " + hex_id(id) + " that starts at byte " +
-                   std::to_string(position) + " runs past the end of the file";
-        position += total;
+    const ChunkWalkC walk = for_each_chunk(bytes.data() + DOCUMENT_SIGNATURE_LENGTH,
+                                           size - DOCUMENT_SIGNATURE_LENGTH, [](const ChunkViewC&) {});
+    const size_t position = DOCUMENT_SIGNATURE_LENGTH + walk.m_uStop;
+    switch (walk.m_eEnd) {
+    case ChunkWalkEndE::SHORT_HEADER:
+        return in_quotes(name) + " is cut short at byte " + std::to_string(size) + " of at least " +
+               std::to_string(position + CHUNK_HEADER_SIZE) + ": it ends inside the header of the chunk at byte " +
+               std::to_string(position);
+    case ChunkWalkEndE::BAD_SIZE:
+        if (walk.m_ui32Total < CHUNK_HEADER_SIZE)
+            return in_quotes(name) + " is damaged: the chunk " + hex_id(walk.m_ui32Id) + " at byte " +
+                   std::to_string(position) + " gives its size as " + std::to_string(walk.m_ui32Total) +
+                   " bytes, less than its own " + std::to_string(CHUNK_HEADER_SIZE) + "-byte header";
+        return in_quotes(name) + " is cut short at byte " + std::to_string(size) + " of at least " +
+               std::to_string(uint64_t(position) + walk.m_ui32Total) + ": the chunk " + hex_id(walk.m_ui32Id) +
+               " that starts at byte " + std::to_string(position) + " runs past the end of the file";
+    case ChunkWalkEndE::COMPLETE:
+    case ChunkWalkEndE::STOPPED:
+        break;
     }
     return "";
 }
@@ -113,27 +109,22 @@ std::vector<MissingClassC> find_unavailable_classes(ClassRegistryC* registry, co
     if (bytes.size() < DOCUMENT_SIGNATURE_LENGTH)
         return missing;
     // Device drivers sit in top-level chunks: class id, then class name.
-    size_t position = DOCUMENT_SIGNATURE_LENGTH;
-    while (bytes.size() - position >= CHUNK_HEADER_SIZE) {
-        const uint32_t id = u32_at(bytes, position);
-        const uint32_t total = u32_at(bytes, position + 8);
-        if (total < CHUNK_HEADER_SIZE || total > bytes.size() - position)
-            break;
-        if (id == DOC_CHUNK_DEVICE) {
-            ByteCursorC payload(bytes.data() + position + CHUNK_HEADER_SIZE, total - CHUNK_HEADER_SIZE);
-            uint32_t a = 0, b = 0;
-            std::string className;
-            if (payload.read_u32(a) && payload.read_u32(b) && payload.read_text(className)) {
-                const ClassIdentC classId(a, b);
-                bool known = registry->find_classdesc(classId) != nullptr;
-                for (const MissingClassC& m : missing)
-                    known = known || (m.m_rId.get_a() == a && m.m_rId.get_b() == b);
-                if (!known)
-                    missing.push_back({classId, className, ClassKindE::DEVICE});
-            }
-        }
-        position += total;
-    }
+    for_each_chunk(bytes.data() + DOCUMENT_SIGNATURE_LENGTH, bytes.size() - DOCUMENT_SIGNATURE_LENGTH,
+                   [&](const ChunkViewC& chunk) {
+                       if (chunk.m_ui32Id != DOC_CHUNK_DEVICE)
+                           return;
+                       ByteCursorC payload(chunk.m_pData, chunk.m_ui32Size);
+                       uint32_t a = 0, b = 0;
+                       std::string className;
+                       if (!payload.read_u32(a) || !payload.read_u32(b) || !payload.read_text(className))
+                           return;
+                       const ClassIdentC classId(a, b);
+                       bool known = registry->find_classdesc(classId) != nullptr;
+                       for (const MissingClassC& m : missing)
+                           known = known || (m.m_rId.get_a() == a && m.m_rId.get_b() == b);
+                       if (!known)
+                           missing.push_back({classId, className, ClassKindE::DEVICE});
+                   });
     return missing;
 }
 
