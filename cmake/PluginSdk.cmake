@@ -18,6 +18,9 @@ set(ZX_SDK_HEADERS
   animation/vec2_param.h
   classes/class_desc.h
   classes/plugin_api.h
+  device/device_base.h
+  device/graphics_device_base.h
+  device/viewport_base.h
   document/device_set.h
   document/document_ids.h
   document/editable_block.h
@@ -31,9 +34,6 @@ set(ZX_SDK_HEADERS
   foundation/frame_time.h
   foundation/shared_block.h
   foundation/types.h
-  device/device_base.h
-  device/graphics_device_base.h
-  device/viewport_base.h
 )
 set(ZX_SDK_STAGE ${PROJECT_BINARY_DIR}/sdk/include/zorbanex)
 foreach(header ${ZX_SDK_HEADERS})

@@ -26,7 +26,8 @@
 #include "toolkit/json/raw_json.h"
 #include "toolkit/json/scene_json.h"
 #include "toolkit/json/stand_in_classes.h"
-#include "toolkit/session/tool_session.h"
+#include "toolkit/common/tool_error.h"
+#include "toolkit/common/whole_file.h"
 
 namespace zx::tools {
 

@@ -20,7 +20,7 @@
 #include "toolkit/json/raw_chunks.h"
 #include "toolkit/json/raw_json.h"
 #include "toolkit/json/scene_json.h"
-#include "toolkit/session/tool_session.h"
+#include "toolkit/common/tool_error.h"
 
 namespace zx::tools {
 

@@ -13,7 +13,7 @@
 
 #include "foundation/command_line_quoting.h"
 #include "foundation/utf16.h"
-#include "toolkit/session/tool_platform.h"
+#include "toolkit/common/tool_platform.h"
 
 namespace zx::tools {
 

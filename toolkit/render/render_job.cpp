@@ -20,7 +20,7 @@
 #include "toolkit/render/progress_line.h"
 #include "toolkit/render/soundtrack.h"
 #include "toolkit/render/video_encoder.h"
-#include "toolkit/session/tool_platform.h"
+#include "toolkit/common/tool_platform.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {

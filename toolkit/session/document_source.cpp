@@ -10,7 +10,7 @@
 #include "foundation/file_path.h"
 #include "toolkit/json/document_build.h"
 #include "toolkit/json/json_reader.h"
-#include "toolkit/session/tool_platform.h"
+#include "toolkit/common/tool_platform.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {

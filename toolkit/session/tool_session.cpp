@@ -7,7 +7,6 @@
 
 #include "foundation/message_sink.h"
 #include "toolkit/session/document_diagnosis.h"
-#include "toolkit/session/tool_platform.h"
 
 namespace zx::tools {
 
@@ -50,41 +49,6 @@ void ToolSessionC::load(const std::vector<uint8_t>& bytes, const std::string& na
 void ToolSessionC::stand_in_for_missing(const std::vector<uint8_t>& bytes)
 {
     m_rStandIns.add(registry(), find_missing_classes(registry(), bytes));
-}
-
-std::vector<uint8_t> read_file(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        throw ToolErrorC("cannot open \"" + path + "\": " + std::strerror(errno));
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        throw ToolErrorC("cannot read \"" + path + "\"");
-    return bytes;
-}
-
-void write_file(const std::string& path, const void* data, size_t size)
-{
-    if (path == "-") {
-        use_binary_mode(stdout);
-        const bool written = std::fwrite(data, 1, size, stdout) == size;
-        if (std::fflush(stdout) != 0 || !written)
-            throw ToolErrorC(std::string("cannot write standard output: ") + std::strerror(errno));
-        return;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        throw ToolErrorC("cannot create \"" + path + "\": " + std::strerror(errno));
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        throw ToolErrorC("cannot write \"" + path + "\"");
 }
 
 void print_messages_to_stderr()

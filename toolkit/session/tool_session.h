@@ -20,7 +20,8 @@
 #include "player/player_startup.h"
 #include "toolkit/json/stand_in_classes.h"
 #include "toolkit/session/plugin_search.h"
-#include "toolkit/session/tool_error.h"
+#include "toolkit/common/tool_error.h"
+#include "toolkit/common/whole_file.h"
 
 namespace zx::tools {
 
@@ -70,11 +71,6 @@ private:
     std::vector<std::string> m_rOrigins;
     std::vector<PluginFolderC> m_rPluginFolders;
 };
-
-// The whole file; ToolErrorC naming the file and the system's reason.
-std::vector<uint8_t> read_file(const std::string& path);
-// "-" writes standard output.
-void write_file(const std::string& path, const void* data, size_t size);
 
 // Presenter for the message sink: "caption: text" on standard error.
 void print_messages_to_stderr();

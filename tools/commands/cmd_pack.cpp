@@ -34,8 +34,8 @@
 #include "tools/commands/pack_checks.h"
 #include "toolkit/render/partial_output.h"
 #include "toolkit/session/document_source.h"
-#include "toolkit/session/tool_error.h"
-#include "toolkit/session/tool_platform.h"
+#include "toolkit/common/tool_error.h"
+#include "toolkit/common/tool_platform.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {

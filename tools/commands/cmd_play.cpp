@@ -43,7 +43,7 @@
 #include "toolkit/render/time_text.h"
 #include "toolkit/session/content_kind.h"
 #include "toolkit/session/document_diagnosis.h"
-#include "toolkit/session/tool_platform.h"
+#include "toolkit/common/tool_platform.h"
 #include "toolkit/session/tool_session.h"
 #include "toolkit/session/document_source.h"
 #include "viewer/keys.h"

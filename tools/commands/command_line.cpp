@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "toolkit/session/tool_error.h"
+#include "toolkit/common/tool_error.h"
 
 namespace zx::tools {
 

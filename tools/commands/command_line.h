@@ -1,7 +1,7 @@
 // The `zorbanex` command line as a person meets it: parsing with the
 // parser's errors turned into one sentence that names the word that was
 // wrong (an unknown subcommand lists the subcommands), the exit status of
-// every failure (toolkit/session/tool_error.h), and that table in the --help
+// every failure (toolkit/common/tool_error.h), and that table in the --help
 // of the program and of each subcommand. Main thread.
 #pragma once
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "toolkit/session/plugin_search.h"
-#include "toolkit/session/tool_error.h"
+#include "toolkit/common/tool_error.h"
 
 namespace CLI {
 class App;
@@ -34,7 +34,7 @@ struct ToolContextC {
 
 // Runs a subcommand's body: prints "zorbanex <name>: <message>" for any
 // failure and gives the exit code: the body's, a ToolErrorC's own
-// (toolkit/session/tool_error.h), or EXIT_FAILED for anything else.
+// (toolkit/common/tool_error.h), or EXIT_FAILED for anything else.
 int run_command(const char* name, const std::function<int()>& body);
 
 // Runs a check of the command line's texts: what it refuses is a mistake on

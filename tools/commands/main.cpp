@@ -1,14 +1,14 @@
 // `zorbanex`: the toolbox for Zorbanex documents. One subcommand per file
 // (commands.h); this file only puts them together. Messages the engine shows
 // go to standard error as "caption: text"; the exit status says what kind of
-// failure ended the program (toolkit/session/tool_error.h).
+// failure ended the program (toolkit/common/tool_error.h).
 #include <CLI/CLI.hpp>
 
 #include "foundation/library_names.h"
 #include "foundation/program_arguments.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
-#include "toolkit/session/tool_platform.h"
+#include "toolkit/common/tool_platform.h"
 #include "toolkit/session/tool_session.h"
 #include "zorbanex_version.h"
 

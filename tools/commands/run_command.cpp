@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "tools/commands/commands.h"
-#include "toolkit/session/tool_error.h"
+#include "toolkit/common/tool_error.h"
 
 namespace zx::tools {
 

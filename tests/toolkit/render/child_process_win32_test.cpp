@@ -13,7 +13,7 @@
 
 #include "foundation/utf16.h"
 #include "toolkit/render/child_process.h"
-#include "toolkit/session/tool_platform.h"
+#include "toolkit/common/tool_platform.h"
 
 using zx::tools::ChildProcessC;
 

@@ -15,7 +15,7 @@
 
 #include "foundation/program_arguments.h"
 #include "foundation/utf16.h"
-#include "toolkit/session/tool_platform.h"
+#include "toolkit/common/tool_platform.h"
 
 int main(int argc, char** argv)
 {

@@ -2,7 +2,7 @@
 // isatty for the terminal, standard streams as they are (they carry bytes
 // already), mkstemps for temporary files, SIGINT and SIGTERM handlers that
 // set a flag.
-#include "toolkit/session/tool_platform.h"
+#include "toolkit/common/tool_platform.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "toolkit/session/tool_session.h"
+#include "toolkit/common/tool_error.h"
 
 namespace zx::tools {
 

@@ -3,7 +3,7 @@
 // streams, a console control handler for Ctrl-C, Ctrl-Break and closing the
 // console window, and CreateFileW with CREATE_NEW and a DACL naming only the
 // current user for temporary files.
-#include "toolkit/session/tool_platform.h"
+#include "toolkit/common/tool_platform.h"
 
 #include <windows.h>
 
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "foundation/utf16.h"
-#include "toolkit/session/tool_error.h"
+#include "toolkit/common/tool_error.h"
 
 namespace zx::tools {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/utf16.h"
-#include "toolkit/session/tool_platform.h"
+#include "toolkit/common/tool_platform.h"
 
 using zx::tools::TempFileC;
 
