@@ -33,8 +33,6 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
-#include "tests/support/call_record.h"
-#include "tests/support/null_device.h"
 #include "builtin/image/jpg_image.h"
 #include "classes/class_desc.h"
 #include "document/file_handle.h"
@@ -43,6 +41,8 @@
 #include "foundation/memory_chunk_writer.h"
 #include "foundation/message_sink.h"
 #include "player/player.h"
+#include "tests/support/call_record.h"
+#include "tests/support/null_device.h"
 
 namespace {
 

@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "animation/param.h"
-#include "tests/support/call_record.h"
-#include "tests/support/null_device.h"
 #include "builtin/scene/scene_effect.h"
 #include "builtin/scene/scene_import.h"
 #include "classes/class_desc.h"
@@ -27,6 +25,8 @@
 #include "foundation/memory_chunk_writer.h"
 #include "foundation/message_sink.h"
 #include "player/player.h"
+#include "tests/support/call_record.h"
+#include "tests/support/null_device.h"
 
 namespace {
 

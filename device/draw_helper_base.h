@@ -2,8 +2,8 @@
 // Slots 14 to 26.
 #pragma once
 
-#include "foundation/types.h"
 #include "device/device_base.h"
+#include "foundation/types.h"
 
 class BitmapFontC;
 

@@ -2,8 +2,8 @@
 // a device driver. Slots 14 to 29, binding for plug-ins.
 #pragma once
 
-#include "foundation/types.h"
 #include "device/device_base.h"
+#include "foundation/types.h"
 
 class DeviceNotifyC;
 class DeviceWindowC;

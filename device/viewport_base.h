@@ -2,8 +2,8 @@
 // and sets projections with scissor rectangles. Slots 14 to 30.
 #pragma once
 
-#include "foundation/types.h"
 #include "device/device_base.h"
+#include "foundation/types.h"
 
 class ViewportBaseC : public DeviceBaseC {
 public:

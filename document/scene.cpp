@@ -7,10 +7,10 @@
 
 #include "document/effect.h"
 #include "document/layer.h"
-#include "foundation/debug_sink.h"
 #include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
+#include "foundation/debug_sink.h"
 #include "foundation/frame_time.h"
 #include "foundation/load_scope.h"
 

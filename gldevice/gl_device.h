@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "device/device_window.h"
+#include "device/graphics_device_base.h"
 #include "gldevice/display_mode.h"
 #include "gldevice/gl_surface.h"
-#include "device/graphics_device_base.h"
 
 class GLDeviceWindowC;
 class GLDrawHelperC;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "device/viewport_base.h"
 #include "foundation/chunk_status.h"
 #include "gldevice/bitmap_font.h"
 #include "gldevice/gl_device.h"
-#include "device/viewport_base.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 
+#include "device/graphics_device_base.h"
 #include "document/active_span.h"
 #include "document/device_set.h"
 #include "document/effect.h"
@@ -19,7 +20,6 @@
 #include "document/layer.h"
 #include "document/scene.h"
 #include "foundation/frame_time.h"
-#include "device/graphics_device_base.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The playback core: see playback.h.
 #include "player/playback.h"
 
-#include "document/scene.h"
-#include "foundation/frame_time.h"
 #include "device/device_window.h"
 #include "device/graphics_device_base.h"
+#include "document/scene.h"
+#include "foundation/frame_time.h"
 #include "player/device_notify.h"
 #include "player/music.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builtin/scene/scene_plugin.h"
+#include "device/device_base.h"
 #include "document/class_kind.h"
 #include "document/device_set.h"
 #include "document/file_handle.h"
@@ -19,7 +20,6 @@
 #include "foundation/frame_time.h"
 #include "foundation/memory_chunk_reader.h"
 #include "foundation/message_sink.h"
-#include "device/device_base.h"
 #include "player/document_ids.h"
 
 namespace {

@@ -5,15 +5,15 @@
 // only; the loop is also the window's message pump.
 #include "player/player.h"
 
+#include "device/graphics_device_base.h"
+#include "device/viewport_base.h"
 #include "document/device_set.h"
 #include "document/file_handle.h"
-#include "document/importable.h"
 #include "document/import_list.h"
+#include "document/importable.h"
 #include "document/scene.h"
 #include "foundation/frame_time.h"
 #include "foundation/message_sink.h"
-#include "device/graphics_device_base.h"
-#include "device/viewport_base.h"
 #include "player/playback.h"
 
 #include <utility>

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/dialog_layout.h"
 #include "resources/dialog_picture.h"
+#include "shell/dialog_layout.h"
 
 namespace zx {
 

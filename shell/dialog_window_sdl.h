@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "resources/dialog_picture.h"
 #include "shell/dialog_capture.h"
 #include "shell/dialog_layout.h"
-#include "resources/dialog_picture.h"
 
 namespace zx {
 

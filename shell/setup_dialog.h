@@ -16,8 +16,8 @@
 #include <functional>
 #include <string>
 
-#include "shell/dialog_capture.h"
 #include "resources/dialog_picture.h"
+#include "shell/dialog_capture.h"
 #include "shell/resolution_table.h"
 
 namespace zx {

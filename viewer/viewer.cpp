@@ -11,19 +11,19 @@
 #include <sstream>
 #include <vector>
 
+#include "device/device_window.h"
+#include "device/graphics_device_base.h"
 #include "document/scene.h"
 #include "foundation/file_path.h"
 #include "foundation/frame_time.h"
 #include "foundation/message_sink.h"
-#include "device/device_window.h"
 #include "gldevice/gl_device.h"
 #include "gldevice/gl_device_window.h"
-#include "device/graphics_device_base.h"
 #include "player/playback.h"
 #include "player/player.h"
 #include "toolkit/render/time_text.h"
-#include "toolkit/session/tool_session.h"
 #include "toolkit/session/document_source.h"
+#include "toolkit/session/tool_session.h"
 #include "viewer/file_watcher.h"
 #include "viewer/frame_stats.h"
 #include "viewer/keys.h"

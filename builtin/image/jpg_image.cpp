@@ -14,12 +14,12 @@
 #include "builtin/image/resample.h"
 #include "builtin/image/ximage_effect.h"
 #include "classes/class_desc.h"
+#include "device/device_base.h"
 #include "document/device_set.h"
 #include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/file_path.h"
-#include "device/device_base.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "builtin/image/border_group.h"
 #include "builtin/image/render_state_group.h"
 #include "builtin/image/ximage_attributes.h"
+#include "device/device_base.h"
+#include "device/viewport_base.h"
 #include "document/device_set.h"
 #include "document/file_handle.h"
 #include "document/image_importable.h"
@@ -18,8 +20,6 @@
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/load_scope.h"
-#include "device/device_base.h"
-#include "device/viewport_base.h"
 
 namespace {
 

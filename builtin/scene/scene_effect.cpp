@@ -6,6 +6,9 @@
 #include "animation/param.h"
 #include "builtin/scene/scene_import.h"
 #include "classes/class_desc.h"
+#include "device/draw_helper_base.h"
+#include "device/graphics_device_base.h"
+#include "device/viewport_base.h"
 #include "document/device_set.h"
 #include "document/file_handle.h"
 #include "document/param_list_group.h"
@@ -13,9 +16,6 @@
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
 #include "foundation/load_scope.h"
-#include "device/draw_helper_base.h"
-#include "device/graphics_device_base.h"
-#include "device/viewport_base.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 
 #include "builtin/scene/scene_import.h"
 #include "classes/class_desc.h"
+#include "device/graphics_device_base.h"
+#include "device/render_buffer_base.h"
+#include "device/viewport_base.h"
 #include "document/device_set.h"
 #include "document/file_handle.h"
 #include "document/scene.h"
 #include "foundation/chunk_fields.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
-#include "device/graphics_device_base.h"
-#include "device/render_buffer_base.h"
-#include "device/viewport_base.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include "animation/param.h"
 #include "classes/plugin_api.h"
+#include "device/graphics_device_base.h"
+#include "device/viewport_base.h"
 #include "document/device_set.h"
 #include "document/effect.h"
 #include "document/param_list_group.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
-#include "device/graphics_device_base.h"
-#include "device/viewport_base.h"
 
 namespace {
 

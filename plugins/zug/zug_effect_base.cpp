@@ -1,10 +1,10 @@
 #include "zug_effect_base.h"
 
+#include "device/graphics_device_base.h"
+#include "device/viewport_base.h"
 #include "document/device_set.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
-#include "device/graphics_device_base.h"
-#include "device/viewport_base.h"
 
 ZugEffectBaseC::~ZugEffectBaseC()
 {

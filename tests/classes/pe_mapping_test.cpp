@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pe_writer.h"
 #include "classes/pe_image.h"
 #include "classes/pe_mapping.h"
+#include "tests/support/pe_writer.h"
 #include "tests/support/tiny_library.h"
 
 using namespace zx;

@@ -12,12 +12,12 @@
 
 #include "classes/class_registry.h"
 #include "classes/dll_interface.h"
+#include "device/device_base.h"
 #include "foundation/debug_sink.h"
 #include "foundation/file_path.h"
 #include "foundation/library_names.h"
 #include "foundation/memory_chunk_reader.h"
 #include "foundation/memory_chunk_writer.h"
-#include "device/device_base.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -19,9 +19,9 @@
 
 #include "classes/class_desc.h"
 #include "classes/plugin_api.h"
+#include "device/device_base.h"
 #include "foundation/chunk_reader.h"
 #include "foundation/chunk_writer.h"
-#include "device/device_base.h"
 
 #ifndef ZX_TEST_PLUGIN_VERSION
 #define ZX_TEST_PLUGIN_VERSION PLUGIN_API_VERSION

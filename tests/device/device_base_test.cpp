@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/chunk_status.h"
 #include "device/device_base.h"
+#include "foundation/chunk_status.h"
 #include "tests/support/null_buffer.h"
 #include "tests/support/null_device.h"
 

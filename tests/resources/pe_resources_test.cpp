@@ -14,10 +14,10 @@
 #include <string>
 
 #include "classes/pe_bytes.h"
-#include "tests/support/pe_writer.h"
 #include "resources/dib_picture.h"
 #include "resources/pe_resource_tree.h"
 #include "resources/pe_resource_writer.h"
+#include "tests/support/pe_writer.h"
 #include "tests/support/tiny_program.h"
 
 using namespace zx;

@@ -20,8 +20,8 @@
 #include "document/scene.h"
 #include "foundation/file_path.h"
 #include "foundation/library_names.h"
-#include "shell/display.h"
 #include "resources/resource_archive.h"
+#include "shell/display.h"
 #ifdef _WIN32
 #include "classes/pe_image.h"
 #include "resources/pe_resource_writer.h"

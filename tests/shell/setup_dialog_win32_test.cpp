@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "foundation/utf16.h"
-#include "tests/shell/dialog_test_support.h"
 #include "shell/dialog_layout.h"
 #include "shell/setup_dialog.h"
+#include "tests/shell/dialog_test_support.h"
 
 namespace zx {
 namespace {

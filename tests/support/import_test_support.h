@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/picture_fixtures.h"
 #include "foundation/memory_chunk_reader.h"
 #include "foundation/memory_chunk_writer.h"
+#include "tests/support/picture_fixtures.h"
 
 class ImportableC;
 

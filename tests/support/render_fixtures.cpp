@@ -11,13 +11,13 @@
 #include <iterator>
 #include <utility>
 
+#include "device/graphics_device_base.h"
+#include "device/viewport_base.h"
 #include "document/active_span.h"
 #include "document/device_set.h"
 #include "document/layer.h"
 #include "document/scene.h"
 #include "foundation/file_path.h"
-#include "device/graphics_device_base.h"
-#include "device/viewport_base.h"
 #include "player/builtin_classes.h"
 
 namespace rendertest {

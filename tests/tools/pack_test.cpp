@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <map>
 
-#include "tests/support/tiny_program.h"
 #include "resources/dib_picture.h"
 #include "resources/pe_resource_writer.h"
 #include "resources/resources.h"
+#include "tests/support/tiny_program.h"
 #include "tools_test_support.h"
 
 using namespace zxtools;

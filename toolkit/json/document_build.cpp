@@ -8,6 +8,7 @@
 #include "builtin/scene/scene_import.h"
 #include "builtin/scene/scene_to_image.h"
 #include "classes/class_registry.h"
+#include "device/device_base.h"
 #include "document/file_handle.h"
 #include "document/import_list.h"
 #include "document/importable.h"
@@ -15,7 +16,8 @@
 #include "foundation/chunk_fields.h"
 #include "foundation/file_path.h"
 #include "foundation/memory_chunk_writer.h"
-#include "device/device_base.h"
+#include "toolkit/common/tool_error.h"
+#include "toolkit/common/whole_file.h"
 #include "toolkit/json/block_ptr.h"
 #include "toolkit/json/build_context.h"
 #include "toolkit/json/byte_text.h"
@@ -26,8 +28,6 @@
 #include "toolkit/json/raw_json.h"
 #include "toolkit/json/scene_json.h"
 #include "toolkit/json/stand_in_classes.h"
-#include "toolkit/common/tool_error.h"
-#include "toolkit/common/whole_file.h"
 
 namespace zx::tools {
 

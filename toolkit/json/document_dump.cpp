@@ -7,20 +7,20 @@
 #include "builtin/image/jpg_image.h"
 #include "builtin/scene/scene_import.h"
 #include "builtin/scene/scene_to_image.h"
+#include "device/device_base.h"
 #include "document/device_set.h"
 #include "document/file_handle.h"
 #include "document/import_list.h"
 #include "document/importable.h"
 #include "foundation/chunk_status.h"
-#include "device/device_base.h"
 #include "player/player.h"
+#include "toolkit/common/tool_error.h"
 #include "toolkit/json/byte_text.h"
 #include "toolkit/json/document_format.h"
 #include "toolkit/json/object_io.h"
 #include "toolkit/json/raw_chunks.h"
 #include "toolkit/json/raw_json.h"
 #include "toolkit/json/scene_json.h"
-#include "toolkit/common/tool_error.h"
 
 namespace zx::tools {
 

@@ -13,8 +13,8 @@
 #include "animation/animation_ids.h"
 #include "animation/param.h"
 #include "foundation/chunk_status.h"
-#include "toolkit/json/build_context.h"
 #include "toolkit/json/block_ptr.h"
+#include "toolkit/json/build_context.h"
 
 namespace zx::tools {
 

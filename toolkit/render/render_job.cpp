@@ -12,6 +12,7 @@
 #include "foundation/file_path.h"
 #include "player/player.h"
 #include "sound/mp3_decoder.h"
+#include "toolkit/common/tool_platform.h"
 #include "toolkit/render/frame_clock.h"
 #include "toolkit/render/offline_renderer.h"
 #include "toolkit/render/partial_output.h"
@@ -20,7 +21,6 @@
 #include "toolkit/render/progress_line.h"
 #include "toolkit/render/soundtrack.h"
 #include "toolkit/render/video_encoder.h"
-#include "toolkit/common/tool_platform.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {

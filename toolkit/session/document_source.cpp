@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "foundation/file_path.h"
+#include "toolkit/common/tool_platform.h"
 #include "toolkit/json/document_build.h"
 #include "toolkit/json/json_reader.h"
-#include "toolkit/common/tool_platform.h"
 #include "toolkit/session/tool_session.h"
 
 namespace zx::tools {

@@ -18,10 +18,10 @@
 
 #include "player/player.h"
 #include "player/player_startup.h"
-#include "toolkit/json/stand_in_classes.h"
-#include "toolkit/session/plugin_search.h"
 #include "toolkit/common/tool_error.h"
 #include "toolkit/common/whole_file.h"
+#include "toolkit/json/stand_in_classes.h"
+#include "toolkit/session/plugin_search.h"
 
 namespace zx::tools {
 

@@ -28,15 +28,15 @@
 #include "resources/pe_resource_writer.h"
 #include "resources/ppm_picture.h"
 #include "resources/resource_archive.h"
-#include "shell/resource_export.h"
 #include "resources/resources.h"
-#include "tools/commands/commands.h"
-#include "tools/commands/pack_checks.h"
-#include "toolkit/render/partial_output.h"
-#include "toolkit/session/document_source.h"
+#include "shell/resource_export.h"
 #include "toolkit/common/tool_error.h"
 #include "toolkit/common/tool_platform.h"
+#include "toolkit/render/partial_output.h"
+#include "toolkit/session/document_source.h"
 #include "toolkit/session/tool_session.h"
+#include "tools/commands/commands.h"
+#include "tools/commands/pack_checks.h"
 
 namespace zx::tools {
 

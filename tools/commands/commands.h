@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/session/plugin_search.h"
 #include "toolkit/common/tool_error.h"
+#include "toolkit/session/plugin_search.h"
 
 namespace CLI {
 class App;

@@ -6,10 +6,10 @@
 
 #include "foundation/library_names.h"
 #include "foundation/program_arguments.h"
-#include "tools/commands/command_line.h"
-#include "tools/commands/commands.h"
 #include "toolkit/common/tool_platform.h"
 #include "toolkit/session/tool_session.h"
+#include "tools/commands/command_line.h"
+#include "tools/commands/commands.h"
 #include "zorbanex_version.h"
 
 int main(int argc, char** argv)

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "tools/commands/commands.h"
 #include "toolkit/common/tool_error.h"
+#include "tools/commands/commands.h"
 
 namespace zx::tools {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "animation/param.h"
 #include "document/effect.h"
 #include "document/image_importable.h"
 #include "document/importable.h"
-#include "animation/param.h"
 #include "foundation/memory_chunk_writer.h"
 
 namespace zxtest {

@@ -17,8 +17,8 @@
 #include "builtin/image/ximage_effect.h"
 #include "builtin/scene/scene_effect.h"
 #include "document/param_group.h"
-#include "tests/support/gl_import_support.h"
 #include "nested_scene_support.h"
+#include "tests/support/gl_import_support.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "builtin/image/ximage_effect.h"
 #include "builtin/scene/scene_effect.h"
 #include "builtin/scene/scene_to_image.h"
-#include "foundation/debug_sink.h"
-#include "document/param_group.h"
-#include "tests/support/gl_import_support.h"
-#include "gldevice/opengl_buffer.h"
 #include "device/viewport_base.h"
+#include "document/param_group.h"
+#include "foundation/debug_sink.h"
+#include "gldevice/opengl_buffer.h"
 #include "nested_scene_support.h"
+#include "tests/support/gl_import_support.h"
 
 namespace {
 

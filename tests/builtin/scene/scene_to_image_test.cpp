@@ -14,12 +14,12 @@
 #include "builtin/scene/scene_plugin.h"
 #include "builtin/scene/scene_to_image.h"
 #include "classes/class_desc.h"
+#include "device/render_buffer_base.h"
 #include "document/device_set.h"
 #include "foundation/chunk_status.h"
-#include "device/render_buffer_base.h"
-#include "tests/support/import_test_support.h"
 #include "nested_scene_support.h"
 #include "tests/support/call_record.h"
+#include "tests/support/import_test_support.h"
 #include "tests/support/null_device.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "animation/param.h"
 #include "classes/class_registry.h"
+#include "device/viewport_base.h"
 #include "document/device_set.h"
 #include "document/effect.h"
 #include "document/importable.h"
@@ -21,7 +22,6 @@
 #include "foundation/memory_chunk_writer.h"
 #include "gldevice/gl_device.h"
 #include "gldevice/gl_device_desc.h"
-#include "device/viewport_base.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "foundation/utf16.h"
-#include "toolkit/render/child_process.h"
 #include "toolkit/common/tool_platform.h"
+#include "toolkit/render/child_process.h"
 
 using zx::tools::ChildProcessC;
 

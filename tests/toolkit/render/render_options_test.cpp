@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "document/scene.h"
-#include "tools/commands/commands.h"
 #include "toolkit/render/render_options.h"
 #include "toolkit/session/tool_session.h"
+#include "tools/commands/commands.h"
 
 using namespace zx::tools;
 
